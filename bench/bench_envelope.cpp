@@ -1,7 +1,7 @@
 // Seal plus open of a 200-byte wire text against the least libcrypto work the same
 // envelope needs: a key schedule on each side (the sealer's and the opener's) and the
 // block encryptions and decryptions of the same length. Prints medians of repeated runs
-// and their ratio.
+// and their ratio (CPU time, so that other load on the machine does not skew it).
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 
@@ -77,7 +77,7 @@ public:
     {
         for (const Run &run : runs)
             if (run.aggregate_name == "median")
-                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+                medians[run.run_name.str()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -68,15 +68,27 @@ void WriteDigits(char *out, quint64 value, qsizetype count)
 
 EnvelopeKey EnvelopeKey::Draw()
 {
+    // One read of the system generator for the whole key: a read per digit would cost
+    // more than the cipher.
     QRandomGenerator *random = QRandomGenerator::system();
+    quint32 values[1 + kKeyLength];
+    random->fillRange(values);
+    // Uniform below n: values in the incomplete last stretch of 2^32 are drawn again.
+    auto below = [random](quint32 value, quint32 n) {
+        const quint64 limit = (quint64(1) << 32) - (quint64(1) << 32) % n;
+        while (value >= limit)
+            value = random->generate();
+        return value % n;
+    };
+
     EnvelopeKey key;
-    key.Shift = int(random->bounded(72u)) + 4;
+    key.Shift = int(below(values[0], 72)) + 4;
     key.KeyDigits.resize(kKeyLength);
+    for (qsizetype i = 0; i < kKeyLength; ++i)
+        key.KeyDigits[i] = char('0' + below(values[1 + i], 10));
     // A key of all zeros is refused by every opener; draw again (chance 1 in 10^16).
-    do {
-        for (char &digit : key.KeyDigits)
-            digit = char('0' + random->bounded(10u));
-    } while (key.KeyDigits == QByteArray(kKeyLength, '0'));
+    if (key.KeyDigits == QByteArray(kKeyLength, '0'))
+        return Draw();
     return key;
 }
 

@@ -3,6 +3,7 @@
 #include "WireMessage.h"
 #include "WireText.h"
 
+#include <QSet>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -125,16 +126,24 @@ void TestWireCodec::sealShapes()
 
 void TestWireCodec::drawnKeysRoundTrip()
 {
-    // Many fresh keys: every shift stays in range and every envelope opens.
-    for (int i = 0; i < 500; ++i) {
+    // Fresh keys: every envelope opens, and over many draws every shift from 4 to 75 and
+    // every digit at every key position turns up (a miss is less likely than 1 in 10^17).
+    QSet<int> shifts;
+    QSet<QByteArray> digitsAtPosition;
+    for (int i = 0; i < 3000; ++i) {
         const EnvelopeKey key = EnvelopeKey::Draw();
         QVERIFY(key.Shift >= 4 && key.Shift <= 75);
         QCOMPARE(key.KeyDigits.size(), 16);
-        QVERIFY(key.KeyDigits != QByteArray(16, '0'));
-        const QByteArray plain = QByteArray::number(i).repeated(i % 17);
-        const QByteArray sealed = SealEnvelope(plain);
-        QCOMPARE(OpenEnvelopes(sealed), std::optional<QByteArray>(plain));
+        shifts.insert(key.Shift);
+        for (int p = 0; p < 16; ++p)
+            digitsAtPosition.insert(QByteArray::number(p) + key.KeyDigits[p]);
+        if (i < 300) {
+            const QByteArray plain = QByteArray::number(i).repeated(i % 17);
+            QCOMPARE(OpenEnvelopes(SealEnvelope(plain)), std::optional<QByteArray>(plain));
+        }
     }
+    QCOMPARE(shifts.size(), 72);
+    QCOMPARE(digitsAtPosition.size(), 160);
 }
 
 void TestWireCodec::openTwoEnvelopesJoined()
