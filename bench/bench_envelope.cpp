@@ -51,7 +51,8 @@ void CryptoFloor(benchmark::State &state)
         }
         for (bool encipher : {true, false}) {
             for (size_t at = 0; at < sizeof block; at += 8) {
-                BF_LONG halves[2] = {qFromLittleEndian<quint32>(block + at), qFromLittleEndian<quint32>(block + at + 4)};
+                BF_LONG halves[2] = {qFromLittleEndian<quint32>(block + at),
+                                     qFromLittleEndian<quint32>(block + at + 4)};
                 if (encipher)
                     BF_encrypt(halves, &schedule);
                 else
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("(libcrypto with a single key schedule: %.0f ns)\n", oneSchedule);
-    std::printf("envelope seal+open: %.0f ns, floor %.0f ns, ratio %.2f\n", envelope, floor, envelope / floor);
+    std::printf("envelope seal+open: %.0f ns, floor %.0f ns, ratio %.2f\n", envelope, floor,
+                envelope / floor);
     return 0;
 }

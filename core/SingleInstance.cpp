@@ -24,7 +24,8 @@ QString SingleInstance::ServerName(const QString &programFolder)
     QString folder = QDir(programFolder).canonicalPath();
     if (folder.isEmpty())
         folder = QDir(programFolder).absolutePath();
-    const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray digest =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return QStringLiteral("parlomex-") + QString::fromLatin1(digest);
 }
 

@@ -26,7 +26,7 @@ public:
 private:
     static constexpr qsizetype kPrefixLength = 4;
 
-    QByteArray m_prefix;      // length bytes received so far, fewer than 4
-    qint32 m_expected = 0;    // 0: no length read yet
-    QByteArray m_stream;      // bytes of the blob being received
+    QByteArray m_prefix;   // length bytes received so far, fewer than 4
+    qint32 m_expected = 0; // 0: no length read yet
+    QByteArray m_stream;   // bytes of the blob being received
 };

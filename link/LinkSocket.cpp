@@ -49,7 +49,8 @@ QByteArray LinkSocket::ProxyConnectRequest(const QString &targetHost, const QStr
 {
     QByteArray request = "CONNECT " + targetHost.toUtf8() + ':' + targetPort.toUtf8() + " HTTP/1.0\r\n";
     if (auth)
-        request += "Proxy-Authorization: Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64() + "\r\n";
+        request +=
+            "Proxy-Authorization: Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64() + "\r\n";
     request += "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n";
     return request;
 }

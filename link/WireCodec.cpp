@@ -21,7 +21,10 @@ constexpr qsizetype kBlock = 8;
 constexpr char kFrameMarker = char(0xB1);
 constexpr qsizetype kFrameHeaderLength = 8;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A decimal text of at most 19 digits as a number; nullopt when a character is not a digit.
 std::optional<quint64> DigitsValue(const char *digits, qsizetype count)
@@ -46,7 +49,8 @@ void SetKey(BF_KEY &schedule, quint64 key)
 void CipherBlocks(const BF_KEY &schedule, char *data, qsizetype length, bool encipher)
 {
     for (qsizetype at = 0; at + kBlock <= length; at += kBlock) {
-        BF_LONG halves[2] = {qFromLittleEndian<quint32>(data + at), qFromLittleEndian<quint32>(data + at + 4)};
+        BF_LONG halves[2] = {qFromLittleEndian<quint32>(data + at),
+                             qFromLittleEndian<quint32>(data + at + 4)};
         if (encipher)
             BF_encrypt(halves, &schedule);
         else

@@ -16,8 +16,8 @@ inline constexpr qsizetype kMaxFrameBody = 9'999'999;
 // The shift and key digits of one envelope.
 struct EnvelopeKey
 {
-    int Shift = 4;         // 4 to 75
-    QByteArray KeyDigits;  // 16 decimal digits, not all zero
+    int Shift = 4;        // 4 to 75
+    QByteArray KeyDigits; // 16 decimal digits, not all zero
 
     // Fresh, uniformly drawn from the system's secure generator.
     static EnvelopeKey Draw();

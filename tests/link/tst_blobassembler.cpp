@@ -86,12 +86,17 @@ void TestBlobAssembler::reassembles_data()
     QTest::newRow("zero length carries nothing")
         << QList<QByteArray>{Prefix(0) + abc} << QList<QByteArray>{"abc"} << QStringList{"0/0", "3/0", "3/3"};
     QTest::newRow("negative length is skipped")
-        << QList<QByteArray>{Prefix(-5) + abc} << QList<QByteArray>{"abc"} << QStringList{"0/0", "3/0", "3/3"};
-    QTest::newRow("prefix split 1+3") << Chunks(abc, {1}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
-    QTest::newRow("prefix split 2+2") << Chunks(abc, {2}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
-    QTest::newRow("prefix split 3+1") << Chunks(abc, {3}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
+        << QList<QByteArray>{Prefix(-5) + abc} << QList<QByteArray>{"abc"}
+        << QStringList{"0/0", "3/0", "3/3"};
+    QTest::newRow("prefix split 1+3")
+        << Chunks(abc, {1}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
+    QTest::newRow("prefix split 2+2")
+        << Chunks(abc, {2}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
+    QTest::newRow("prefix split 3+1")
+        << Chunks(abc, {3}) << QList<QByteArray>{"abc"} << QStringList{"3/0", "3/3"};
     QTest::newRow("second prefix split across chunks")
-        << Chunks(abc + Blob("xy"), {9}) << QList<QByteArray>{"abc", "xy"} << QStringList{"3/0", "3/3", "2/0", "2/2"};
+        << Chunks(abc + Blob("xy"), {9}) << QList<QByteArray>{"abc", "xy"}
+        << QStringList{"3/0", "3/3", "2/0", "2/2"};
 }
 
 void TestBlobAssembler::reassembles()

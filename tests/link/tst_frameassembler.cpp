@@ -61,23 +61,31 @@ void TestFrameAssembler::reassembles_data()
     QTest::newRow("split after the header, no body yet")
         << Chunks(a, {8, 0}) << QList<QByteArray>{"first body"} << true;
     QTest::newRow("body over three chunks") << Chunks(a, {10, 4}) << QList<QByteArray>{"first body"} << true;
-    QTest::newRow("two frames, one chunk") << QList<QByteArray>{a + b} << QList<QByteArray>{"first body", "second"}
-                                           << true;
+    QTest::newRow("two frames, one chunk")
+        << QList<QByteArray>{a + b} << QList<QByteArray>{"first body", "second"} << true;
     QTest::newRow("second frame's header split")
         << Chunks(a + b, {int(a.size()) + 5}) << QList<QByteArray>{"first body", "second"} << true;
     QTest::newRow("letter among the digits discards the rest of the chunk")
-        << QList<QByteArray>{QByteArray("\xB1" "00000A5") + "xxxxx" + b} << QList<QByteArray>{} << true;
-    QTest::newRow("seven zeros discard the rest of the chunk")
-        << QList<QByteArray>{QByteArray("\xB1" "0000000") + b} << QList<QByteArray>{} << true;
+        << QList<QByteArray>{QByteArray("\xB1"
+                                        "00000A5") +
+                             "xxxxx" + b}
+        << QList<QByteArray>{} << true;
+    QTest::newRow("seven zeros discard the rest of the chunk") << QList<QByteArray>{QByteArray("\xB1"
+                                                                                               "0000000") +
+                                                                                    b}
+                                                               << QList<QByteArray>{} << true;
     QTest::newRow("a later chunk that begins with a header recovers")
-        << QList<QByteArray>{QByteArray("\xB1" "00000A5") + b, b} << QList<QByteArray>{"second"} << true;
+        << QList<QByteArray>{QByteArray("\xB1"
+                                        "00000A5") +
+                                 b,
+                             b}
+        << QList<QByteArray>{"second"} << true;
     QTest::newRow("marker byte is not checked")
         << QList<QByteArray>{QByteArray("X0000003abc")} << QList<QByteArray>{"abc"} << true;
     QTest::newRow("incomplete body stays pending")
         << QList<QByteArray>{a.left(12)} << QList<QByteArray>{} << false;
-    QTest::newRow("binary body with zero bytes")
-        << QList<QByteArray>{Frame(QByteArray("a\0b\xB1", 4))} << QList<QByteArray>{QByteArray("a\0b\xB1", 4)}
-        << true;
+    QTest::newRow("binary body with zero bytes") << QList<QByteArray>{Frame(QByteArray("a\0b\xB1", 4))}
+                                                 << QList<QByteArray>{QByteArray("a\0b\xB1", 4)} << true;
 }
 
 void TestFrameAssembler::reassembles()

@@ -102,7 +102,8 @@ void TestTBBClient::proxyTunnel_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("up");
 
-    QTest::newRow("HTTP/1.0 200 with a reason") << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << true;
+    QTest::newRow("HTTP/1.0 200 with a reason")
+        << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << true;
     QTest::newRow("HTTP/1.1 200 is not accepted") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << false;
     QTest::newRow("refusal") << QByteArray("HTTP/1.0 403 Forbidden\r\n\r\n") << false;
 }
@@ -124,9 +125,10 @@ void TestTBBClient::proxyTunnel()
     client.TargetPort = "20050";
     Open(client, proxy.Port());
     QVERIFY(proxy.Accept());
-    QCOMPARE(proxy.ReceiveUntil("\r\n\r\n"), QByteArray("CONNECT 10.0.0.5:20050 HTTP/1.0\r\n"
-                                                        "Proxy-Authorization: Basic bWVkaWE6cHc=\r\n"
-                                                        "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n"));
+    QCOMPARE(proxy.ReceiveUntil("\r\n\r\n"),
+             QByteArray("CONNECT 10.0.0.5:20050 HTTP/1.0\r\n"
+                        "Proxy-Authorization: Basic bWVkaWE6cHc=\r\n"
+                        "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n"));
     QVERIFY(!client.Active());
 
     proxy.Send(answer);

@@ -85,7 +85,8 @@ void TestTComClient::connectsAndExchangesFrames()
 
     // Client to server: one sealed frame the peer can open and cut.
     const QByteArray request =
-        BuildWireMessage(u"Login", {QStringLiteral("ann"), QStringLiteral("\u041A\u041C")}) + BuildWireMessage(u"p", {});
+        BuildWireMessage(u"Login", {QStringLiteral("ann"), QStringLiteral("\u041A\u041C")}) +
+        BuildWireMessage(u"p", {});
     QVERIFY(client.SendRequest(request));
     FrameAssembler peerFrames;
     QList<QByteArray> received;
@@ -150,14 +151,16 @@ void TestTComClient::proxyTunnel_data()
     QTest::addColumn<bool>("auth");
     QTest::addColumn<QByteArray>("request");
 
-    QTest::newRow("without authorization") << false
-                                           << QByteArray("CONNECT chat.example:20049 HTTP/1.0\r\n"
-                                                         "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n");
+    QTest::newRow("without authorization")
+        << false
+        << QByteArray("CONNECT chat.example:20049 HTTP/1.0\r\n"
+                      "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n");
     // "ann:s3cret:x" in Base64
-    QTest::newRow("with Basic authorization") << true
-                                              << QByteArray("CONNECT chat.example:20049 HTTP/1.0\r\n"
-                                                            "Proxy-Authorization: Basic YW5uOnMzY3JldDp4\r\n"
-                                                            "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n");
+    QTest::newRow("with Basic authorization")
+        << true
+        << QByteArray("CONNECT chat.example:20049 HTTP/1.0\r\n"
+                      "Proxy-Authorization: Basic YW5uOnMzY3JldDp4\r\n"
+                      "User-Agent: Mozilla/4.08 [en] (WinNT; U ;Nav)\r\n\r\n");
 }
 
 void TestTComClient::proxyTunnel()

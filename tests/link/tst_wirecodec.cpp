@@ -66,13 +66,14 @@ void TestWireCodec::knownAnswers_data()
     QTest::addColumn<QByteArray>("digits");
     QTest::addColumn<QByteArray>("envelope");
 
-    QTest::newRow("eight digits, shift 75")
-        << QByteArray("12345678") << 75 << QByteArray("9999999999999999")
-        << Hex("57 55 85 86 87 88 89 8A 8B 8C 8D 8E 8F 90 91 92 93 94 8C 8D 8E 8F 90 91 93 99 8E 65 C2 F8 69 4F F7 "
-               "30 D4 2C 6D 65 4F 75 2C 5F");
+    QTest::newRow("eight digits, shift 75") << QByteArray("12345678") << 75 << QByteArray("9999999999999999")
+                                            << Hex("57 55 85 86 87 88 89 8A 8B 8C 8D 8E 8F 90 91 92 93 94 8C "
+                                                   "8D 8E 8F 90 91 93 99 8E 65 C2 F8 69 4F F7 "
+                                                   "30 D4 2C 6D 65 4F 75 2C 5F");
     QTest::newRow("wire message, shift 37")
         << Hex("9A 70 9C 61 6E 6E 9C") << 37 << QByteArray("0123456789012345")
-        << Hex("53 57 56 58 5A 5C 5E 60 62 64 66 68 60 62 64 66 68 6A 66 67 68 69 6A 6B 6C 75 C2 74 5B C7 CD F8 DB EE");
+        << Hex("53 57 56 58 5A 5C 5E 60 62 64 66 68 60 62 64 66 68 6A 66 67 68 69 6A 6B 6C 75 C2 74 5B C7 CD "
+               "F8 DB EE");
 }
 
 void TestWireCodec::knownAnswers()
@@ -150,7 +151,8 @@ void TestWireCodec::openTwoEnvelopesJoined()
 {
     const QByteArray first = BuildWireMessage(u"p", {});
     const QByteArray second = BuildWireMessage(u"RLogin", {QStringLiteral("OK"), QStringLiteral("ann")});
-    QCOMPARE(OpenEnvelopes(SealEnvelope(first) + SealEnvelope(second)), std::optional<QByteArray>(first + second));
+    QCOMPARE(OpenEnvelopes(SealEnvelope(first) + SealEnvelope(second)),
+             std::optional<QByteArray>(first + second));
 }
 
 void TestWireCodec::openDamaged_data()
@@ -172,37 +174,31 @@ void TestWireCodec::openDamaged_data()
     QTest::newRow("shift zero") << WithByte(WithByte(good, 0, 'P'), 1, 'P') << nothing;
     QTest::newRow("key digit not a digit abandons the body")
         << second + WithByte(good, 5, Disguise('x', shift, 4)) << abandoned;
-    QTest::newRow("key zero stops")
-        << [&] {
-               QByteArray b = good;
-               for (int p = 1; p <= 16; ++p)
-                   b[1 + p] = Disguise('0', shift, p);
-               return b;
-           }()
-        << nothing;
+    QTest::newRow("key zero stops") << [&] {
+        QByteArray b = good;
+        for (int p = 1; p <= 16; ++p)
+            b[1 + p] = Disguise('0', shift, p);
+        return b;
+    }() << nothing;
     QTest::newRow("length digit not a digit stops")
         << WithByte(good, 2 + 20, Disguise('/', shift, 21)) << nothing;
-    QTest::newRow("length zero stops")
-        << [&] {
-               QByteArray b = good;
-               for (int p = 17; p <= 24; ++p)
-                   b[1 + p] = Disguise('0', shift, p);
-               return b;
-           }()
-        << nothing;
+    QTest::newRow("length zero stops") << [&] {
+        QByteArray b = good;
+        for (int p = 17; p <= 24; ++p)
+            b[1 + p] = Disguise('0', shift, p);
+        return b;
+    }() << nothing;
     QTest::newRow("earlier envelopes survive a stop")
         << second + WithByte(good, 0, 'A') << std::optional<QByteArray>("second");
     // A wrong key deciphers to noise whose last byte is almost surely not 1 to 8; this
     // key was checked to give such a byte.
     QTest::newRow("damaged padding yields no text, the next envelope opens")
         << WithByte(good, 2, Disguise('9', shift, 1)) + second << std::optional<QByteArray>("second");
-    QTest::newRow("cipher length not a multiple of 8 yields no text")
-        << [&] {
-               QByteArray b = Sample("12345678"); // 16 cipher bytes
-               b[2 + 23] = Disguise('5', shift, 24); // claims 15
-               return b.left(26 + 15) + second;
-           }()
-        << std::optional<QByteArray>("second");
+    QTest::newRow("cipher length not a multiple of 8 yields no text") << [&] {
+        QByteArray b = Sample("12345678");    // 16 cipher bytes
+        b[2 + 23] = Disguise('5', shift, 24); // claims 15
+        return b.left(26 + 15) + second;
+    }() << std::optional<QByteArray>("second");
 }
 
 void TestWireCodec::openDamaged()
@@ -230,13 +226,15 @@ void TestWireCodec::textEscapes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("wire");
 
-    QTest::newRow("ascii is unchanged") << QStringLiteral("Hello <b>room</b> 123") << QByteArray("Hello <b>room</b> 123");
+    QTest::newRow("ascii is unchanged")
+        << QStringLiteral("Hello <b>room</b> 123") << QByteArray("Hello <b>room</b> 123");
     QTest::newRow("empty") << QString() << QByteArray();
     QTest::newRow("capital K carries 0x9A") << QStringLiteral("\u041A") << Hex("D0 A9 AE B1 B5");
     QTest::newRow("capital M carries 0x9C") << QStringLiteral("\u041C") << Hex("D0 A7 A4 B0 AC");
     QTest::newRow("latin letters pass as UTF-8") << QStringLiteral("caf\u00E9") << Hex("63 61 66 C3 A9");
     QTest::newRow("marker signs stay characters") << QStringLiteral("\u00AE\u00A9") << Hex("C2 AE C2 A9");
-    QTest::newRow("mixed") << QStringLiteral("a\u041Ab\u041Cc") << Hex("61 D0 A9 AE B1 B5 62 D0 A7 A4 B0 AC 63");
+    QTest::newRow("mixed") << QStringLiteral("a\u041Ab\u041Cc")
+                           << Hex("61 D0 A9 AE B1 B5 62 D0 A7 A4 B0 AC 63");
 }
 
 void TestWireCodec::textEscapes()
@@ -251,10 +249,10 @@ void TestWireCodec::textEscapes()
 
 void TestWireCodec::cyrillicSurvivesSealOpenCut()
 {
-    const QString name = QStringLiteral("\u041C\u0430\u041A\u0441\u0438\u043C");  // МаКсим
+    const QString name = QStringLiteral("\u041C\u0430\u041A\u0441\u0438\u043C");              // МаКсим
     const QString line = QStringLiteral("\u041A\u041C \u043F\u0440\u0438\u0432\u0435\u0442"); // КМ привет
-    const QByteArray text = BuildWireMessage(u"ChatMsg", {QStringLiteral("room"), name, line}) +
-                            BuildWireMessage(u"p", {});
+    const QByteArray text =
+        BuildWireMessage(u"ChatMsg", {QStringLiteral("room"), name, line}) + BuildWireMessage(u"p", {});
 
     std::optional<QByteArray> opened = OpenEnvelopes(SealEnvelope(text));
     QVERIFY(opened.has_value());
@@ -276,8 +274,10 @@ void TestWireCodec::cut_data()
 
     QTest::newRow("two messages, trailing markers")
         << Hex("9A 41 9C 78 9C 9A 42 9C") << QStringList{QStringLiteral("A|x|"), QStringLiteral("B|")};
-    QTest::newRow("bytes before the first start are ignored")
-        << QByteArray("junk\x9C" "9") + Hex("9A 41 9C 79") << QStringList{QStringLiteral("A|y")};
+    QTest::newRow("bytes before the first start are ignored") << QByteArray("junk\x9C"
+                                                                            "9") +
+                                                                     Hex("9A 41 9C 79")
+                                                              << QStringList{QStringLiteral("A|y")};
     QTest::newRow("no message start") << QByteArray("plain text\x9C") << QStringList{};
     QTest::newRow("empty buffer") << QByteArray() << QStringList{};
     QTest::newRow("command without fields") << Hex("9A 70") << QStringList{QStringLiteral("p")};
@@ -329,8 +329,11 @@ void TestWireCodec::buildMessage()
 
 void TestWireCodec::frameText()
 {
-    QCOMPARE(FrameText(QByteArray(26, 'a')), QByteArray("\xB1" "0000026") + QByteArray(26, 'a'));
-    QCOMPARE(FrameText(QByteArray()), QByteArray("\xB1" "0000000"));
+    QCOMPARE(FrameText(QByteArray(26, 'a')), QByteArray("\xB1"
+                                                        "0000026") +
+                                                 QByteArray(26, 'a'));
+    QCOMPARE(FrameText(QByteArray()), QByteArray("\xB1"
+                                                 "0000000"));
     QCOMPARE(FrameText(QByteArray(kMaxFrameBody, 'b')).size(), kMaxFrameBody + 8);
     QVERIFY(FrameText(QByteArray(kMaxFrameBody + 1, 'b')).isEmpty());
     QVERIFY(SealRequest(QByteArray(kMaxFrameBody, 'c')).isEmpty());
