@@ -1,6 +1,8 @@
 #include "FileHelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 std::optional<QStringList> ReadTextLines(const QString &path)
@@ -27,4 +29,37 @@ bool WriteTextLines(const QString &path, const QStringList &lines)
         bytes += line.toUtf8() + "\r\n";
     file.write(bytes);
     return file.commit();
+}
+
+qint64 FileSizeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+bool CopyFileContents(const QString &source, const QString &destination)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    // Piece by piece: the files copied may be large (received files, pictures).
+    QByteArray chunk;
+    while (!(chunk = in.read(64 * 1024)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
+void DeleteFilesInFolder(const QString &folder)
+{
+    QDir dir(folder);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files)
+        dir.remove(name);
 }

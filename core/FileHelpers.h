@@ -14,3 +14,14 @@ std::optional<QStringList> ReadTextLines(const QString &path);
 
 // Writes lines, each followed by CR LF. Returns false when the file cannot be written.
 bool WriteTextLines(const QString &path, const QStringList &lines);
+
+// The size of a file in bytes; 0 when it does not exist.
+qint64 FileSizeOf(const QString &path);
+
+// Overwrites `destination` with the bytes of `source`. Nothing happens (false) when a
+// name is empty or the source does not exist; the destination is replaced only once
+// the whole copy has been written.
+bool CopyFileContents(const QString &source, const QString &destination);
+
+// Deletes every file in a folder; sub-folders and their files stay.
+void DeleteFilesInFolder(const QString &folder);

@@ -1,0 +1,40 @@
+#include "LanguageFile.h"
+
+#include "FileHelpers.h"
+#include "ProgramFolder.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString LanguageFilePath(const QString &programFolder, const QString &language)
+{
+    return programFolder + Folder::Lang + u'/' + language.toLower() + QStringLiteral(".txt");
+}
+
+} // namespace
+
+QString SystemLanguageName(const QString &programFolder, const QLocale &locale)
+{
+    QString name = QLocale::languageToString(locale.language());
+    name = name.left(name.indexOf(u' ')); // left(-1) keeps all
+    if (name == QStringLiteral("Arabic") || locale.nativeLanguageName().startsWith(QStringLiteral("العربية")))
+        name = QStringLiteral("arabic");
+    name = name.toLower();
+    if (name.isEmpty() || !QFileInfo(LanguageFilePath(programFolder, name)).isFile())
+        return QStringLiteral("english");
+    return name;
+}
+
+QString LoadLanguageFile(const QString &programFolder, const QString &language, QStringList &texts)
+{
+    const std::optional<QStringList> lines = ReadTextLines(LanguageFilePath(programFolder, language));
+    if (!lines) {
+        texts.resize(InterfaceTextCount);
+        return QStringLiteral("english");
+    }
+    texts = QStringList(InterfaceTextCount);
+    for (int n = 0; n < InterfaceTextCount && n < lines->size(); ++n)
+        texts[n] = lines->at(n);
+    return language;
+}
