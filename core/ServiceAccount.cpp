@@ -1,5 +1,8 @@
 #include "ServiceAccount.h"
 
+#include "ProgramFolder.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -32,7 +35,7 @@ int DefaultPort(const QString &section, ServiceTls tls)
 ServiceAccount ReadServiceAccount(const QString &programFolder, const QString &section)
 {
     ServiceAccount account;
-    const QString path = programFolder + QStringLiteral("/Data/services.ini");
+    const QString path = QDir(programFolder).filePath(LocalFile::Services);
     if (!QFileInfo::exists(path))
         return account;
 
