@@ -24,7 +24,8 @@ LocalTable MakeAUserTable()
 
 LocalTable MakePUserTable()
 {
-    return LocalTable({Text(u"Name", 200), Text(u"Country", 3), Text(u"Sex", 1), Text(u"Age", 20), Integer(u"id")});
+    return LocalTable(
+        {Text(u"Name", 200), Text(u"Country", 3), Text(u"Sex", 1), Text(u"Age", 20), Integer(u"id")});
 }
 
 LocalTable MakeCountryTable()
@@ -34,8 +35,8 @@ LocalTable MakeCountryTable()
 
 LocalTable MakeAccountTable()
 {
-    return LocalTable({Text(u"Name", 32), Text(u"Pass", 16), Text(u"Country", 3), Text(u"Sex", 1), Text(u"Age", 2),
-                       Text(u"BlockedUsers", 20)},
+    return LocalTable({Text(u"Name", 32), Text(u"Pass", 16), Text(u"Country", 3), Text(u"Sex", 1),
+                       Text(u"Age", 2), Text(u"BlockedUsers", 20)},
                       true, false);
 }
 

@@ -6,14 +6,14 @@
 // made, except CountryTable and AccountTable, which start closed: AccountTable is opened
 // at start-up, CountryTable only by loading Data/country.dat.
 
-LocalTable MakeAUserTable();     // contacts online
-LocalTable MakePUserTable();     // contacts offline
-LocalTable MakeCountryTable();   // country numbers and names
-LocalTable MakeAccountTable();   // accounts remembered on this computer (fixed fields)
-LocalTable MakeMsgFormTable();   // open conversation windows
-LocalTable MakeChatFormTable();  // open room windows
-LocalTable MakeInfoTable();      // ticker texts
-LocalTable MakeRoomTable();      // the user's own room
+LocalTable MakeAUserTable();    // contacts online
+LocalTable MakePUserTable();    // contacts offline
+LocalTable MakeCountryTable();  // country numbers and names
+LocalTable MakeAccountTable();  // accounts remembered on this computer (fixed fields)
+LocalTable MakeMsgFormTable();  // open conversation windows
+LocalTable MakeChatFormTable(); // open room windows
+LocalTable MakeInfoTable();     // ticker texts
+LocalTable MakeRoomTable();     // the user's own room
 
 // The Name of the country whose number N equals the code (compared as numbers, so "4"
 // finds "004"); empty when the code is not a number above 0 or no country has it.

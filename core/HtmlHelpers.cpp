@@ -23,14 +23,14 @@ const std::vector<SmileyCode> &SmileyCodes()
         for (int n = 1; n <= 24; ++n)
             list.emplace_back(QStringLiteral("|%1").arg(n, 2, 10, QLatin1Char('0')), QString::number(n));
         const char16_t *textCodes[][3] = {
-            {u":-)", u":)", u"01"},   {u":-(", u":(", u"02"},     {u";-)", u";)", u"03"},
-            {u":-D", u":D", u"04"},   {u";;-)", u";;)", u"05"},   {u">:-D<", u">:D<", u"06"},
-            {u":-?", u":?", u"07"},   {u":-x", u":x", u"08"},     {u":-\">", u":\">", u"09"},
-            {u":-P", u":P", u"10"},   {u":-*", u":*", u"11"},     {u"==((", u"=((", u"12"},
-            {u":-O", u":O", u"13"},   {u"X-(", u"X(", u"14"},     {u":->", u":>", u"15"},
-            {u"B-)", u"B)", u"16"},   {u":-S", u":S", u"17"},     {u"O:-)", u"O:)", u"18"},
-            {u">:-)", u">:)", u"19"}, {u":-((", u":((", u"20"},   {u":-))", u":))", u"21"},
-            {u":-|", u":|", u"22"},   {u"#:-S", u"#:S", u"23"},   {u"=))", u"==))", u"24"},
+            {u":-)", u":)", u"01"},   {u":-(", u":(", u"02"},   {u";-)", u";)", u"03"},
+            {u":-D", u":D", u"04"},   {u";;-)", u";;)", u"05"}, {u">:-D<", u">:D<", u"06"},
+            {u":-?", u":?", u"07"},   {u":-x", u":x", u"08"},   {u":-\">", u":\">", u"09"},
+            {u":-P", u":P", u"10"},   {u":-*", u":*", u"11"},   {u"==((", u"=((", u"12"},
+            {u":-O", u":O", u"13"},   {u"X-(", u"X(", u"14"},   {u":->", u":>", u"15"},
+            {u"B-)", u"B)", u"16"},   {u":-S", u":S", u"17"},   {u"O:-)", u"O:)", u"18"},
+            {u">:-)", u">:)", u"19"}, {u":-((", u":((", u"20"}, {u":-))", u":))", u"21"},
+            {u":-|", u":|", u"22"},   {u"#:-S", u"#:S", u"23"}, {u"=))", u"==))", u"24"},
         };
         for (const auto &code : textCodes) {
             list.emplace_back(QString::fromUtf16(code[0]), QString::fromUtf16(code[2]));
@@ -62,8 +62,8 @@ QString LinkWords(const QString &text, const QString &marker)
         if (end < 0)
             end = result.size();
         const QString word = result.mid(start, end - start);
-        const QString link = QStringLiteral("<a href=\"") + AttributeValue(word) + QStringLiteral("\">") + word
-                             + QStringLiteral("</a>");
+        const QString link = QStringLiteral("<a href=\"") + AttributeValue(word) + QStringLiteral("\">") +
+                             word + QStringLiteral("</a>");
         result.replace(start, end - start, link);
         from = start + link.size();
     }
@@ -72,8 +72,9 @@ QString LinkWords(const QString &text, const QString &marker)
 
 bool EndsWithPictureExtension(const QString &word)
 {
-    static const QString extensions[] = {QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral(".png"),
-                                         QStringLiteral(".jpeg"), QStringLiteral(".pcx"), QStringLiteral(".bmp")};
+    static const QString extensions[] = {QStringLiteral(".gif"), QStringLiteral(".jpg"),
+                                         QStringLiteral(".png"), QStringLiteral(".jpeg"),
+                                         QStringLiteral(".pcx"), QStringLiteral(".bmp")};
     for (const QString &extension : extensions) {
         if (word.endsWith(extension, Qt::CaseInsensitive))
             return true;
@@ -96,8 +97,8 @@ QString SmileysToHtml(const QString &text, const QString &siteAddress, const QSt
             if (!picture.isNull() && QDir().mkpath(images))
                 picture.save(images + number + QStringLiteral(".bmp"), "BMP");
         }
-        result.replace(code, QStringLiteral("<img src=\"http://") + siteAddress + QStringLiteral("/smiles/") + number
-                                 + QStringLiteral(".bmp\">"));
+        result.replace(code, QStringLiteral("<img src=\"http://") + siteAddress + QStringLiteral("/smiles/") +
+                                 number + QStringLiteral(".bmp\">"));
     }
     return result;
 }

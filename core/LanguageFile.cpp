@@ -28,13 +28,20 @@ QString SystemLanguageName(const QString &programFolder, const QLocale &locale)
 
 QString LoadLanguageFile(const QString &programFolder, const QString &language, QStringList &texts)
 {
-    const std::optional<QStringList> lines = ReadTextLines(LanguageFilePath(programFolder, language));
+    const QString english = QStringLiteral("english");
+    std::optional<QStringList> lines = ReadTextLines(LanguageFilePath(programFolder, language));
+    QString loaded = language;
+    if (!lines) {
+        // Blank labels help nobody: the English texts stand in when they are there.
+        loaded = english;
+        lines = ReadTextLines(LanguageFilePath(programFolder, english));
+    }
     if (!lines) {
         texts.resize(InterfaceTextCount);
-        return QStringLiteral("english");
+        return loaded;
     }
     texts = QStringList(InterfaceTextCount);
     for (int n = 0; n < InterfaceTextCount && n < lines->size(); ++n)
         texts[n] = lines->at(n);
-    return language;
+    return loaded;
 }

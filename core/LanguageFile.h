@@ -13,6 +13,6 @@ QString SystemLanguageName(const QString &programFolder, const QLocale &locale =
 
 // Reads Data/Lang/<language in lower case>.txt into `texts` (resized to
 // InterfaceTextCount; text n is line n + 1, lines after the 1024th are ignored) and
-// returns `language`. When the file is missing, the texts stay as they are and the
-// result is "english".
+// returns `language`. When the file is missing, the English file is read instead and
+// the result is "english"; when that is missing too, the texts stay as they are.
 QString LoadLanguageFile(const QString &programFolder, const QString &language, QStringList &texts);

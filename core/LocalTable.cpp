@@ -6,8 +6,8 @@ namespace {
 
 bool Matches(const QString &value, const QString &key, LocalTable::LocateOptions options)
 {
-    const Qt::CaseSensitivity cs = options.testFlag(LocalTable::CaseInsensitive) ? Qt::CaseInsensitive
-                                                                                 : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options.testFlag(LocalTable::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (options.testFlag(LocalTable::PartialKey))
         return value.startsWith(key, cs);
     return value.compare(key, cs) == 0;

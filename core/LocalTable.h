@@ -9,7 +9,11 @@
 // values are cut when assigned); an integer field holds a whole number or nothing.
 struct LocalField
 {
-    enum class Kind { Text, Integer };
+    enum class Kind
+    {
+        Text,
+        Integer
+    };
 
     QString name;
     Kind kind = Kind::Text;
@@ -30,7 +34,8 @@ struct LocalField
 class LocalTable
 {
 public:
-    enum LocateOption {
+    enum LocateOption
+    {
         NoLocateOptions = 0x0,
         CaseInsensitive = 0x1, // letter case is ignored
         PartialKey = 0x2,      // the field's value begins with the key

@@ -89,7 +89,8 @@ bool LoadTableFile(LocalTable &table, const QString &path)
     table.Open();
 
     // Only whole records are taken; a file cut short keeps the records before the cut.
-    for (quint32 record = 0; record < recordCount && data.size() - at >= recordBytes && recordBytes > 0; ++record) {
+    for (quint32 record = 0; record < recordCount && data.size() - at >= recordBytes && recordBytes > 0;
+         ++record) {
         table.Append();
         for (int i = 0; i < stored.size(); ++i) {
             table.SetText(i, DecodeValue(QByteArrayView(data.constData() + at, stored[i].size)));

@@ -43,8 +43,9 @@ QString ChooseProgramFolder(const QString &dataDir, const QString &executableFol
     if (!executableFolder.isEmpty()) {
         const QDir exe(executableFolder);
         const QFileInfo exeInfo(executableFolder);
-        if (exeInfo.isDir() && exeInfo.isWritable()
-            && (QFileInfo(exe.filePath(LocalFile::InitIp)).isFile() || QFileInfo(exe.filePath(Folder::Data)).isDir()))
+        if (exeInfo.isDir() && exeInfo.isWritable() &&
+            (QFileInfo(exe.filePath(LocalFile::InitIp)).isFile() ||
+             QFileInfo(exe.filePath(Folder::Data)).isDir()))
             return AsFolder(executableFolder);
     }
     return AsFolder(dataHome + QStringLiteral("/parlomex"));
@@ -53,7 +54,8 @@ QString ChooseProgramFolder(const QString &dataDir, const QString &executableFol
 QString ProgramFolder(const QString &dataDir)
 {
     const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    return ChooseProgramFolder(dataDir, exe, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    return ChooseProgramFolder(dataDir, exe,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 bool PrepareProgramFolder(const QString &folder, const QString &defaultsRoot)

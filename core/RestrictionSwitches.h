@@ -5,7 +5,7 @@
 // What the server bars for the whole site; it sends them as four "0"/"1" characters.
 struct RestrictionSwitches
 {
-    bool textBarred = false;  // room chat
+    bool textBarred = false; // room chat
     bool videoBarred = false;
     bool voiceBarred = false;
     bool mediaBarred = false; // all media

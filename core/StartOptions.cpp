@@ -65,9 +65,9 @@ void AddStartOptions(QCommandLineParser &parser)
 {
     parser.addOption(QCommandLineOption(DataDirOption, QStringLiteral("Keep the program's files in DIR."),
                                         QStringLiteral("DIR")));
-    parser.addOption(QCommandLineOption(ServerOption,
-                                        QStringLiteral("Connect to HOST (and PORT) instead of the server of init_ip.ini."),
-                                        QStringLiteral("HOST[:PORT]")));
+    parser.addOption(QCommandLineOption(
+        ServerOption, QStringLiteral("Connect to HOST (and PORT) instead of the server of init_ip.ini."),
+        QStringLiteral("HOST[:PORT]")));
 }
 
 std::optional<StartOptions> ReadStartOptions(const QCommandLineParser &parser, QString *error)

@@ -81,7 +81,8 @@ void TDM::CreateFolders()
     // The program folder is chosen writable; should a folder still fail, the files in it
     // are skipped one by one as missing files are.
     QDir root(m_programFolder);
-    for (const QString &folder : {Folder::Data, Folder::WebPages, Folder::WebImages, Folder::Sound, Folder::Lang})
+    for (const QString &folder :
+         {Folder::Data, Folder::WebPages, Folder::WebImages, Folder::Sound, Folder::Lang})
         root.mkpath(folder);
 }
 
@@ -185,6 +186,4 @@ void TDM::OpenTables()
         LoadTableFile(AccountTable, users);
 }
 
-void TDM::ConnectFtpClient()
-{
-}
+void TDM::ConnectFtpClient() {}

@@ -92,13 +92,13 @@ std::optional<QColor> HtmlColorToColor(const QString &text)
 QString VirtualKeyName(int code)
 {
     static const std::array<std::pair<int, const char16_t *>, 33> named = {{
-        {3, u"CANCEL"},    {8, u"BACK"},      {9, u"TAB"},       {12, u"CLEAR"},     {16, u"SHIFT"},
-        {17, u"CONTROL"},  {18, u"MENU"},     {19, u"PAUSE"},    {20, u"CAPITAL"},   {27, u"ESCAPE"},
-        {32, u"SPACE"},    {33, u"PRIOR"},    {34, u"NEXT"},     {35, u"END"},       {36, u"HOME"},
-        {37, u"LEFT"},     {38, u"UP"},       {39, u"RIGHT"},    {40, u"DOWN"},      {41, u"SELECT"},
-        {43, u"EXECUTE"},  {44, u"SNAPSHOT"}, {45, u"INSERT"},   {46, u"DELETE"},    {47, u"HELP"},
-        {106, u"MULTIPLY"}, {107, u"ADD"},    {108, u"SEPARATOR"}, {109, u"SUBTRACT"}, {110, u"DECIMAL"},
-        {111, u"DIVIDE"},  {144, u"NUMLOCK"}, {145, u"SCROLL"},
+        {3, u"CANCEL"},     {8, u"BACK"},      {9, u"TAB"},         {12, u"CLEAR"},     {16, u"SHIFT"},
+        {17, u"CONTROL"},   {18, u"MENU"},     {19, u"PAUSE"},      {20, u"CAPITAL"},   {27, u"ESCAPE"},
+        {32, u"SPACE"},     {33, u"PRIOR"},    {34, u"NEXT"},       {35, u"END"},       {36, u"HOME"},
+        {37, u"LEFT"},      {38, u"UP"},       {39, u"RIGHT"},      {40, u"DOWN"},      {41, u"SELECT"},
+        {43, u"EXECUTE"},   {44, u"SNAPSHOT"}, {45, u"INSERT"},     {46, u"DELETE"},    {47, u"HELP"},
+        {106, u"MULTIPLY"}, {107, u"ADD"},     {108, u"SEPARATOR"}, {109, u"SUBTRACT"}, {110, u"DECIMAL"},
+        {111, u"DIVIDE"},   {144, u"NUMLOCK"}, {145, u"SCROLL"},
     }};
     for (const auto &[key, name] : named) {
         if (key == code)

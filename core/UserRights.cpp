@@ -33,8 +33,8 @@ bool IsStaffColour(quint32 colour)
 
 bool IsMemberColour(quint32 colour)
 {
-    return colour == RankColor::Plus || colour == RankColor::Extream || colour == RankColor::ExtreamAlt
-           || colour == RankColor::Vip || colour == RankColor::Gold;
+    return colour == RankColor::Plus || colour == RankColor::Extream || colour == RankColor::ExtreamAlt ||
+           colour == RankColor::Vip || colour == RankColor::Gold;
 }
 
 bool Within(const AUserDataPer &rights, int limit, int count)

@@ -125,9 +125,11 @@ private Q_SLOTS:
         QTest::newRow("case-blind") << "ANNETTE" << int(LocalTable::CaseInsensitive) << 3;
         QTest::newRow("prefix finds the first") << "Ann" << int(LocalTable::PartialKey) << 2;
         QTest::newRow("prefix is case-sensitive") << "ann" << int(LocalTable::PartialKey) << 0;
-        QTest::newRow("case-blind prefix") << "ann" << int(LocalTable::PartialKey | LocalTable::CaseInsensitive) << 2;
+        QTest::newRow("case-blind prefix")
+            << "ann" << int(LocalTable::PartialKey | LocalTable::CaseInsensitive) << 2;
         QTest::newRow("key longer than value") << "Annabella" << int(LocalTable::PartialKey) << 0;
-        QTest::newRow("non-ascii case-blind") << QString::fromUtf8("ÖMER") << int(LocalTable::CaseInsensitive) << 4;
+        QTest::newRow("non-ascii case-blind")
+            << QString::fromUtf8("ÖMER") << int(LocalTable::CaseInsensitive) << 4;
     }
     void locate()
     {
@@ -135,7 +137,8 @@ private Q_SLOTS:
         QFETCH(int, options);
         QFETCH(int, found);
         LocalTable table = People();
-        for (const QString &n : {QString("bob"), QString("Anna"), QString("Annette"), QString::fromUtf8("Ömer")})
+        for (const QString &n :
+             {QString("bob"), QString("Anna"), QString("Annette"), QString::fromUtf8("Ömer")})
             table.AppendRecord({n});
         table.SetRecNo(1);
         const bool located = table.Locate(u"Name", key, LocalTable::LocateOptions(options));
@@ -158,11 +161,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("text cut to width") << "City" << "Amsterdam" << "Amst";
-        QTest::newRow("width counts characters") << "City" << QString::fromUtf8("Zürich") << QString::fromUtf8("Züri");
-        QTest::newRow("integer") << "id" << " 42 " << "42";
-        QTest::newRow("negative integer") << "id" << "-3" << "-3";
-        QTest::newRow("not an integer") << "id" << "x1" << "";
+        QTest::newRow("text cut to width") << "City"
+                                           << "Amsterdam"
+                                           << "Amst";
+        QTest::newRow("width counts characters")
+            << "City" << QString::fromUtf8("Zürich") << QString::fromUtf8("Züri");
+        QTest::newRow("integer") << "id"
+                                 << " 42 "
+                                 << "42";
+        QTest::newRow("negative integer") << "id"
+                                          << "-3"
+                                          << "-3";
+        QTest::newRow("not an integer") << "id"
+                                        << "x1"
+                                        << "";
     }
     void valuesAreFittedToTheirField()
     {

@@ -36,12 +36,13 @@ private Q_SLOTS:
         QTest::newRow("exact") << "abc" << 3 << "abc";
         QTest::newRow("longer") << "abcdef" << 4 << "abcd";
         QTest::newRow("zero") << "abc" << 0 << "";
-        QTest::newRow("non-ascii counts as one") << QString::fromUtf8("äöüß") << 3 << QString::fromUtf8("äöü");
+        QTest::newRow("non-ascii counts as one")
+            << QString::fromUtf8("äöüß") << 3 << QString::fromUtf8("äöü");
         // U+1F600 is two UTF-16 units and one character.
-        QTest::newRow("astral kept whole") << QString::fromUtf8("a\U0001F600b") << 2
-                                           << QString::fromUtf8("a\U0001F600");
-        QTest::newRow("astral not split") << QString::fromUtf8("\U0001F600\U0001F600") << 1
-                                          << QString::fromUtf8("\U0001F600");
+        QTest::newRow("astral kept whole")
+            << QString::fromUtf8("a\U0001F600b") << 2 << QString::fromUtf8("a\U0001F600");
+        QTest::newRow("astral not split")
+            << QString::fromUtf8("\U0001F600\U0001F600") << 1 << QString::fromUtf8("\U0001F600");
     }
     void cutToCharacters()
     {
@@ -53,8 +54,10 @@ private Q_SLOTS:
 
     void timestampText()
     {
-        QCOMPARE(TimestampText(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2))), QStringLiteral("20240307090502"));
-        QCOMPARE(TimestampText(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))), QStringLiteral("19991231235959"));
+        QCOMPARE(TimestampText(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2))),
+                 QStringLiteral("20240307090502"));
+        QCOMPARE(TimestampText(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))),
+                 QStringLiteral("19991231235959"));
         QCOMPARE(TimestampText().size(), 14);
     }
 
@@ -64,12 +67,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("every occurrence") << "ab" << "X" << "abcabab" << "XcXX";
-        QTest::newRow("replacement not scanned again") << "a" << "aa" << "aba" << "aabaa";
-        QTest::newRow("left to right, no overlap") << "aa" << "b" << "aaa" << "ba";
-        QTest::newRow("case matters") << "A" << "x" << "aA" << "ax";
-        QTest::newRow("empty pattern") << "" << "x" << "abc" << "abc";
-        QTest::newRow("absent") << "z" << "x" << "abc" << "abc";
+        QTest::newRow("every occurrence") << "ab"
+                                          << "X"
+                                          << "abcabab"
+                                          << "XcXX";
+        QTest::newRow("replacement not scanned again") << "a"
+                                                       << "aa"
+                                                       << "aba"
+                                                       << "aabaa";
+        QTest::newRow("left to right, no overlap") << "aa"
+                                                   << "b"
+                                                   << "aaa"
+                                                   << "ba";
+        QTest::newRow("case matters") << "A"
+                                      << "x"
+                                      << "aA"
+                                      << "ax";
+        QTest::newRow("empty pattern") << ""
+                                       << "x"
+                                       << "abc"
+                                       << "abc";
+        QTest::newRow("absent") << "z"
+                                << "x"
+                                << "abc"
+                                << "abc";
     }
     void replaceAll()
     {
@@ -84,11 +105,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("two folders") << "/home/ann/photo.jpg" << "photo.jpg";
-        QTest::newRow("backslashes") << "C:\\Users\\ann\\photo.jpg" << "photo.jpg";
-        QTest::newRow("mixed") << "a\\b/c.txt" << "c.txt";
-        QTest::newRow("no folder") << "c.txt" << "c.txt";
-        QTest::newRow("trailing separator") << "a/b/" << "";
+        QTest::newRow("two folders") << "/home/ann/photo.jpg"
+                                     << "photo.jpg";
+        QTest::newRow("backslashes") << "C:\\Users\\ann\\photo.jpg"
+                                     << "photo.jpg";
+        QTest::newRow("mixed") << "a\\b/c.txt"
+                               << "c.txt";
+        QTest::newRow("no folder") << "c.txt"
+                                   << "c.txt";
+        QTest::newRow("trailing separator") << "a/b/"
+                                            << "";
     }
     void fileNameOfPath()
     {
@@ -156,7 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         const QString r(QChar(0x00AE));
         const QString c(QChar(0x00A9));
-        QTest::newRow("both removed") << "a" + r + "b" + c + "c" << "abc";
+        QTest::newRow("both removed") << "a" + r + "b" + c + "c"
+                                      << "abc";
         QTest::newRow("other characters of the same bytes kept")
             << QString::fromUtf8("Кира") << QString::fromUtf8("Кира");
         QTest::newRow("1000 of each at most") << r.repeated(1001) + c.repeated(1002) << r + c + c;
@@ -172,12 +199,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("bold tag") << "<b>word</b>" << "bword/b";
-        QTest::newRow("trailing CR LF and blank") << "hi\r\n " << "hi";
-        QTest::newRow("trailing CR LF") << "hi\r\n" << "hi";
-        QTest::newRow("only one CR LF cut") << "hi\r\n\r\n" << "hi\r\n";
-        QTest::newRow("CR LF blank then CR LF") << "hi\r\n\r\n " << "hi";
-        QTest::newRow("inner CR LF kept") << "a\r\nb" << "a\r\nb";
+        QTest::newRow("bold tag") << "<b>word</b>"
+                                  << "bword/b";
+        QTest::newRow("trailing CR LF and blank") << "hi\r\n "
+                                                  << "hi";
+        QTest::newRow("trailing CR LF") << "hi\r\n"
+                                        << "hi";
+        QTest::newRow("only one CR LF cut") << "hi\r\n\r\n"
+                                            << "hi\r\n";
+        QTest::newRow("CR LF blank then CR LF") << "hi\r\n\r\n "
+                                                << "hi";
+        QTest::newRow("inner CR LF kept") << "a\r\nb"
+                                          << "a\r\nb";
         QTest::newRow("100 of each at most") << QString(101, u'<') + QString(102, u'>') << "<>>";
     }
     void stripAngleBrackets()
@@ -191,11 +224,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("blank and exclamation mark") << "Chat Room!" << "Chat_Room_";
-        QTest::newRow("letters and digits kept") << "aZ09" << "aZ09";
+        QTest::newRow("blank and exclamation mark") << "Chat Room!"
+                                                    << "Chat_Room_";
+        QTest::newRow("letters and digits kept") << "aZ09"
+                                                 << "aZ09";
         QTest::newRow("non-ascii letters") << QString::fromUtf8("Café") << "Caf_";
         QTest::newRow("astral is one character") << QString::fromUtf8("a\U0001F600") << "a_";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void safeName()
     {
@@ -209,15 +245,24 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("bytes");
         QTest::addColumn<QString>("c");
         QTest::addColumn<QString>("german");
-        QTest::newRow("zero") << quint64(0) << "0B" << "0B";
-        QTest::newRow("1024") << quint64(1024) << "1024B" << "1024B";
-        QTest::newRow("1025") << quint64(1025) << "1.00kB" << "1,00kB";
-        QTest::newRow("1 MiB stays kB") << quint64(1048576) << "1024.00kB" << "1024,00kB";
-        QTest::newRow("just above 1 MiB") << quint64(1048577) << "1.00MB" << "1,00MB";
-        QTest::newRow("2.5 MiB") << quint64(2621440) << "2.50MB" << "2,50MB";
-        QTest::newRow("1 GiB stays MB") << quint64(1073741824) << "1024.00MB" << "1024,00MB";
-        QTest::newRow("above 1 GiB") << quint64(1073741825) << "1.00GB" << "1,00GB";
-        QTest::newRow("5 TiB") << quint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00GB" << "5120,00GB";
+        QTest::newRow("zero") << quint64(0) << "0B"
+                              << "0B";
+        QTest::newRow("1024") << quint64(1024) << "1024B"
+                              << "1024B";
+        QTest::newRow("1025") << quint64(1025) << "1.00kB"
+                              << "1,00kB";
+        QTest::newRow("1 MiB stays kB") << quint64(1048576) << "1024.00kB"
+                                        << "1024,00kB";
+        QTest::newRow("just above 1 MiB") << quint64(1048577) << "1.00MB"
+                                          << "1,00MB";
+        QTest::newRow("2.5 MiB") << quint64(2621440) << "2.50MB"
+                                 << "2,50MB";
+        QTest::newRow("1 GiB stays MB") << quint64(1073741824) << "1024.00MB"
+                                        << "1024,00MB";
+        QTest::newRow("above 1 GiB") << quint64(1073741825) << "1.00GB"
+                                     << "1,00GB";
+        QTest::newRow("5 TiB") << quint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00GB"
+                               << "5120,00GB";
     }
     void sizeText()
     {

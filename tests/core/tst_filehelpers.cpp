@@ -1,0 +1,164 @@
+#include "FileHelpers.h"
+#include "LocalFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestFileHelpers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_folder; // a fresh program folder per test, with Data
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = m_dir.path() + "/" + QTest::currentTestFunction() + "_" +
+                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "/";
+        QVERIFY(QDir().mkpath(m_folder + "Data"));
+    }
+
+    // --- text lines ---
+
+    void textLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF lines") << QByteArray("a\r\nb\r\n") << QStringList({"a", "b"});
+        QTest::newRow("last line without CR LF") << QByteArray("a\r\nb") << QStringList({"a", "b"});
+        QTest::newRow("empty lines kept") << QByteArray("\r\n1\r\n") << QStringList({"", "1"});
+        QTest::newRow("empty file") << QByteArray() << QStringList();
+        QTest::newRow("bare LF is inside a line") << QByteArray("a\nb") << QStringList({"a\nb"});
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xa6") << QStringList({QString(QChar(0xE6))});
+    }
+    void textLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = m_folder + "t.txt";
+        WriteAll(path, bytes);
+        QCOMPARE(ReadTextLines(path), lines);
+        QVERIFY(WriteTextLines(path, lines));
+        QCOMPARE(ReadTextLines(path), lines);
+        QVERIFY(!ReadTextLines(m_folder + "missing.txt"));
+    }
+
+    // --- sizes, copies, deleting ---
+
+    void fileSizeOf()
+    {
+        WriteAll(m_folder + "five", "12345");
+        QCOMPARE(FileSizeOf(m_folder + "five"), 5);
+        QCOMPARE(FileSizeOf(m_folder + "missing"), 0);
+        QCOMPARE(FileSizeOf(m_folder + "Data"), 0); // a folder is no file
+    }
+
+    void copyFileContents()
+    {
+        QByteArray big(200 * 1024 + 3, 'x'); // more than one piece
+        big[0] = 'a';
+        big[big.size() - 1] = 'z';
+        WriteAll(m_folder + "source", big);
+        WriteAll(m_folder + "dest", "old and longer than nothing");
+        QVERIFY(CopyFileContents(m_folder + "source", m_folder + "dest"));
+        QCOMPARE(ReadAll(m_folder + "dest"), big);
+
+        QVERIFY(!CopyFileContents(m_folder + "missing", m_folder + "dest"));
+        QCOMPARE(ReadAll(m_folder + "dest"), big); // untouched
+        QVERIFY(!CopyFileContents("", m_folder + "dest"));
+        QVERIFY(!CopyFileContents(m_folder + "source", ""));
+        QVERIFY(!CopyFileContents(m_folder + "source", m_folder + "no/such/folder/dest"));
+    }
+
+    void deleteFilesInFolderKeepsSubfolders()
+    {
+        const QString folder = m_folder + "Data/Temp/";
+        QVERIFY(QDir().mkpath(folder + "sub"));
+        WriteAll(folder + "a.gif", "a");
+        WriteAll(folder + ".hidden", "h");
+        WriteAll(folder + "sub/keep", "k");
+        DeleteFilesInFolder(folder);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"sub"}));
+        QVERIFY(QFile::exists(folder + "sub/keep"));
+        DeleteFilesInFolder(m_folder + "missing/"); // nothing to do
+    }
+
+    // --- Data/opt.dat ---
+
+    void setOptionLine_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("replace line 1") << true << QStringList({"2", "1"}) << 0 << QStringList({"7", "1"});
+        QTest::newRow("replace line 2") << true << QStringList({"2", "1"}) << 1 << QStringList({"2", "7"});
+        QTest::newRow("index beyond a short file")
+            << true << QStringList({"2", "1"}) << 5 << QStringList({"2", "1", "", "", "", "7"});
+        QTest::newRow("empty file") << true << QStringList() << 0 << QStringList({"7"});
+        QTest::newRow("missing file") << false << QStringList() << 1 << QStringList({"", "7"});
+    }
+    void setOptionLine()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QStringList, before);
+        QFETCH(int, index);
+        QFETCH(QStringList, after);
+        if (exists)
+            QVERIFY(WriteTextLines(m_folder + "Data/opt.dat", before));
+        SetOptionLine(index, "7", m_folder);
+        QCOMPARE(ReadTextLines(m_folder + "Data/opt.dat"), after);
+    }
+
+    // --- Data/favorite.dat ---
+
+    void addFavoriteRoom()
+    {
+        const QString path = m_folder + "Data/favorite.dat";
+        const QString sep(FavoriteSeparator);
+        QVERIFY(!AddFavoriteRoom("General(Lobby)", "ann", m_folder)); // no file, no line
+        QVERIFY(!QFile::exists(path));
+
+        QVERIFY(WriteTextLines(path, {"1", " ann" + sep + "General(Lobby) "}));
+        QVERIFY(!AddFavoriteRoom(" General(Lobby)", "ann", m_folder)); // the same, blanks aside
+        QVERIFY(AddFavoriteRoom("General(Lobby)", "bob", m_folder));   // another account
+        QVERIFY(AddFavoriteRoom("Music(Jazz)", "ann", m_folder));
+        QCOMPARE(ReadTextLines(path),
+                 QStringList({"1", " ann" + sep + "General(Lobby) ", "bob" + sep + "General(Lobby)",
+                              "ann" + sep + "Music(Jazz)"}));
+        QVERIFY(ReadAll(path).contains("ann\xc3\xa6Music(Jazz)\r\n")); // the separator is written as UTF-8
+    }
+
+    void favoriteRoomNeverTakesTheAutoLoginLine()
+    {
+        const QString path = m_folder + "Data/favorite.dat";
+        QVERIFY(WriteTextLines(path, {}));
+        QVERIFY(AddFavoriteRoom("General(Lobby)", "ann", m_folder));
+        QCOMPARE(ReadTextLines(path),
+                 QStringList({"0", "ann" + QString(FavoriteSeparator) + "General(Lobby)"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileHelpers)
+#include "tst_filehelpers.moc"
