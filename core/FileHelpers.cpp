@@ -10,7 +10,10 @@ std::optional<QStringList> ReadTextLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+    // An editor may have put a byte order mark in front; it is no part of line 1.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     if (text.isEmpty())
         return QStringList();
     QStringList lines = text.split(QStringLiteral("\r\n"));

@@ -50,6 +50,9 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("bare LF is inside a line") << QByteArray("a\nb") << QStringList({"a\nb"});
         QTest::newRow("UTF-8") << QByteArray("\xc3\xa6") << QStringList({QString(QChar(0xE6))});
+        QTest::newRow("byte order mark dropped") << QByteArray("\xef\xbb\xbf"
+                                                               "10.0.0.1\r\n")
+                                                 << QStringList({"10.0.0.1"});
     }
     void textLines()
     {
