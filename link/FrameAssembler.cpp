@@ -22,10 +22,13 @@ void FrameAssembler::Reset()
     m_header.clear();
     m_expected = 0;
     m_body.clear();
+    m_exceeded = false;
 }
 
 void FrameAssembler::Feed(const QByteArray &chunk, const Deliver &deliver)
 {
+    if (m_exceeded)
+        return;
     qsizetype at = 0;
     while (at < chunk.size()) {
         const qsizetype passStart = at;
@@ -39,6 +42,10 @@ void FrameAssembler::Feed(const QByteArray &chunk, const Deliver &deliver)
                 m_header.clear();
                 if (length <= 0)
                     return; // the rest of the chunk is discarded
+                if (m_maxBody > 0 && length > m_maxBody) {
+                    m_exceeded = true;
+                    return;
+                }
                 m_expected = length;
             }
         }

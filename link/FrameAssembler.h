@@ -20,6 +20,13 @@ public:
     void Feed(const QByteArray &chunk, const Deliver &deliver);
     void Reset();
 
+    // A peer that is not trusted (the server's side) bounds what one frame may hold: a
+    // header announcing more than maxBody bytes stops the chunk and sets Exceeded, and
+    // nothing more is consumed until Reset. 0, the default, leaves the seven digits as
+    // the only bound.
+    void SetMaxBody(qsizetype maxBody) { m_maxBody = maxBody; }
+    bool Exceeded() const { return m_exceeded; }
+
     bool IsIdle() const { return m_header.isEmpty() && m_expected == 0 && m_body.isEmpty(); }
 
 private:
@@ -28,4 +35,6 @@ private:
     QByteArray m_header;
     qsizetype m_expected = 0;
     QByteArray m_body;
+    qsizetype m_maxBody = 0;
+    bool m_exceeded = false;
 };

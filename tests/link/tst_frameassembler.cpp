@@ -45,6 +45,8 @@ private Q_SLOTS:
     void reassembles();
     void everySplitOfTwoFrames();
     void stopsWhenOwnerResets();
+    void bodyLimit_data();
+    void bodyLimit();
 };
 
 void TestFrameAssembler::reassembles_data()
@@ -127,6 +129,48 @@ void TestFrameAssembler::stopsWhenOwnerResets()
     });
     QCOMPARE(bodies, QList<QByteArray>{"one"});
     QVERIFY(assembler.IsIdle());
+}
+
+void TestFrameAssembler::bodyLimit_data()
+{
+    QTest::addColumn<qsizetype>("maxBody");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("bodies");
+    QTest::addColumn<bool>("exceeded");
+
+    const QByteArray small = Frame("abcd");
+    const QByteArray big = Frame(QByteArray(5, 'x'));
+
+    QTest::newRow("no limit by default") << qsizetype(0) << QList<QByteArray>{Frame(QByteArray(70000, 'y'))}
+                                         << QList<QByteArray>{QByteArray(70000, 'y')} << false;
+    QTest::newRow("a body of exactly the limit passes")
+        << qsizetype(4) << QList<QByteArray>{small} << QList<QByteArray>{"abcd"} << false;
+    QTest::newRow("one byte over stops at the header")
+        << qsizetype(4) << QList<QByteArray>{big + small} << QList<QByteArray>{} << true;
+    QTest::newRow("frames before the oversized one are delivered")
+        << qsizetype(4) << QList<QByteArray>{small + big + small} << QList<QByteArray>{"abcd"} << true;
+    QTest::newRow("oversized header split across chunks")
+        << qsizetype(4) << Chunks(big, {3}) << QList<QByteArray>{} << true;
+    QTest::newRow("nothing more is consumed once exceeded")
+        << qsizetype(4) << QList<QByteArray>{big, small, small} << QList<QByteArray>{} << true;
+}
+
+void TestFrameAssembler::bodyLimit()
+{
+    QFETCH(qsizetype, maxBody);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, bodies);
+    QFETCH(bool, exceeded);
+
+    FrameAssembler assembler;
+    assembler.SetMaxBody(maxBody);
+    QCOMPARE(FeedAll(assembler, chunks), bodies);
+    QCOMPARE(assembler.Exceeded(), exceeded);
+
+    // Reset makes the assembler usable again, with the same limit.
+    assembler.Reset();
+    QCOMPARE(FeedAll(assembler, {Frame("ok")}), QList<QByteArray>{"ok"});
+    QVERIFY(!assembler.Exceeded());
 }
 
 QTEST_APPLESS_MAIN(TestFrameAssembler)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ContactService.h"
+#include "LoginService.h"
+#include "PasswordHasher.h"
+#include "PresenceService.h"
+#include "SessionRegistry.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+
+class AccountStore;
+class ClientConnection;
+class MediaListener;
+struct ServerSettings;
+struct WireMessage;
+
+// The text port and its connections, the dispatch of their requests, the keep-alive,
+// and the voice and video ports. One thread: everything runs on the event loop, but
+// for the password checks that the hasher runs on its workers.
+class ChatServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ChatServer(const ServerSettings &settings, AccountStore &store, QObject *parent = nullptr);
+    ~ChatServer() override;
+
+    // Listens on the three ports (0 lets the system pick); false with the reason.
+    bool Listen(const QHostAddress &address, quint16 textPort, quint16 voicePort, quint16 videoPort,
+                QString *error);
+    quint16 TextPort() const { return m_text.serverPort(); }
+    quint16 VoicePort() const;
+    quint16 VideoPort() const;
+
+private:
+    using Handler = std::function<void(ClientConnection &, const WireMessage &)>;
+    struct Command
+    {
+        Handler Run;
+        bool BeforeLogin = false;  // accepted from a connection that has not logged in
+        bool OwnNameFirst = false; // field 1 must be the connection's own member name
+    };
+
+    void RegisterCommands();
+    void Register(const QString &word, bool beforeLogin, bool ownNameFirst, Handler handler);
+    void Accept();
+    void Dispatch(ClientConnection &connection, const WireMessage &message);
+    void Closed(ClientConnection &connection);
+    void KeepAlive();
+    ClientConnection *FindOpen(quint64 id) const;
+
+    void ShakeHand(ClientConnection &connection, const WireMessage &message);
+    void GetVersion(ClientConnection &connection, const WireMessage &message);
+    void Ping(ClientConnection &connection, const WireMessage &message);
+
+    const ServerSettings &m_settings;
+    AccountStore &m_store;
+    QElapsedTimer m_clock;
+    QTcpServer m_text;
+    MediaListener *m_voice;
+    MediaListener *m_video;
+    QTimer m_keepAlive;
+    quint64 m_nextId = 1;
+    QHash<quint64, ClientConnection *> m_connections;
+    QHash<QString, Command> m_commands;
+
+    SessionRegistry m_sessions;
+    PresenceService m_presence;
+    ContactService m_contacts;
+    PasswordHasher m_hasher; // after the services: its workers are waited for first
+    LoginService m_logins;
+};

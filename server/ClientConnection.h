@@ -1,0 +1,93 @@
+#pragma once
+
+#include "FrameAssembler.h"
+#include "RequestRateLimiter.h"
+#include "Session.h"
+#include "WireMessage.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+struct ServerSettings;
+
+// One client on the text port: frames in, envelopes opened, wire messages handed to
+// the owner in order; answers sealed and written back. It enforces what one
+// connection may cost: frame size, unsent output, request rate, requests held.
+//
+// Messages are held, in order, until the handshake is right (the client's automatic
+// re-login travels before its handshake) and while the owner has marked the
+// connection busy (a login being checked); they are handed on when that ends.
+class ClientConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Stage { AwaitingHandshake, Ready, Closed };
+
+    std::function<void(ClientConnection &, const WireMessage &)> OnMessage;
+    std::function<void(ClientConnection &)> OnChunkHandled; // after each read, for deferred work
+    std::function<void(ClientConnection &)> OnClosed;       // once, when the socket has gone
+
+    ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings, const QElapsedTimer &clock,
+                     QObject *parent = nullptr);
+    ~ClientConnection() override;
+
+    quint64 Id() const { return m_id; }
+    QString Peer() const { return m_peer; }
+    QString PeerAddress() const { return m_address; }
+    Stage CurrentStage() const { return m_stage; }
+
+    // The handshake was right: held messages go on.
+    void HandshakeAccepted();
+    void SetBusy(bool busy);
+    bool Busy() const { return m_busy; }
+
+    Session *CurrentSession() const { return m_session.get(); }
+    void StartSession(std::unique_ptr<Session> session) { m_session = std::move(session); }
+    std::unique_ptr<Session> TakeSession() { return std::move(m_session); }
+
+    // Seals wire text into one envelope and writes it.
+    void Send(const QByteArray &wireText);
+    // Writes a frame sealed once for several receivers.
+    void SendFrame(const QByteArray &frame);
+
+    qint64 IdleMs() const { return m_clock.elapsed() - m_lastTrafficMs; }
+
+    // graceful: what was written goes out first.
+    void Close(const QString &reason, bool graceful);
+
+    // "conn=ID peer=ADDR:PORT [name=NAME] " + text, to the log.
+    void Log(const QString &text) const;
+
+private:
+    void ReadyRead();
+    void HandleBody(const QByteArray &body);
+    void Accept(WireMessage message);
+    void Deliver(const WireMessage &message);
+    void ReplayHeld();
+    bool MustHold(const WireMessage &message) const;
+    void SocketGone();
+
+    QTcpSocket *m_socket;
+    const quint64 m_id;
+    const ServerSettings &m_settings;
+    const QElapsedTimer &m_clock;
+    QString m_peer;
+    QString m_address;
+    Stage m_stage = Stage::AwaitingHandshake;
+    bool m_busy = false;
+    bool m_replaying = false;
+    bool m_goneReported = false;
+    FrameAssembler m_frames;
+    RequestRateLimiter m_rate;
+    QList<WireMessage> m_held;
+    QTimer m_handshakeDeadline;
+    qint64 m_lastTrafficMs = 0;
+    std::unique_ptr<Session> m_session;
+};

@@ -1,0 +1,72 @@
+#include "CommandLine.h"
+
+CommandLine CommandLine::Parse(const QStringList &arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            line.Help = true;
+            continue;
+        }
+        if (!argument.startsWith(u"--") || argument.size() == 2) {
+            line.Words << argument;
+            continue;
+        }
+        QString name = argument.mid(2);
+        QString value;
+        if (const qsizetype equals = name.indexOf(u'='); equals >= 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            line.Error = QStringLiteral("--%1 needs a value").arg(name);
+            return line;
+        }
+        line.Options.insert(name, value);
+    }
+    return line;
+}
+
+QString CommandLine::CheckOptions(const QStringList &allowed) const
+{
+    for (auto it = Options.cbegin(); it != Options.cend(); ++it)
+        if (!allowed.contains(it.key()))
+            return QStringLiteral("unknown option --%1").arg(it.key());
+    return {};
+}
+
+QString CommandLine::Usage()
+{
+    return QStringLiteral(
+        "Usage: parlomexd COMMAND [options]\n"
+        "\n"
+        "parlomexd serve [--data-dir DIR] [--listen ADDR] [--port N] [--voice-port N] [--video-port N]\n"
+        "    Runs the chat server. Defaults: data folder $XDG_DATA_HOME/parlomexd, all\n"
+        "    interfaces, ports 20049 (text), 20050 (voice), 20051 (video); a port of 0 lets\n"
+        "    the system pick. Prints one line once it listens:\n"
+        "        parlomexd listening text=PORT voice=PORT video=PORT\n"
+        "    and ends cleanly on SIGTERM or SIGINT. Logs to standard error.\n"
+        "\n"
+        "parlomexd account add NAME [--level 0-5] [--country N] [--sex M|F] [--age N]\n"
+        "    Creates an account; the password is read as one line from standard input.\n"
+        "parlomexd account import\n"
+        "    Creates many accounts at once from standard input, one per line:\n"
+        "    NAME, a tab, PASSWORD. All of them or none.\n"
+        "parlomexd account passwd NAME\n"
+        "    Sets a new password, read as one line from standard input.\n"
+        "parlomexd account level NAME N\n"
+        "    Sets the account level (0 to 5) and the rank colour that goes with it.\n"
+        "parlomexd account list\n"
+        "    Lists the accounts: id, name, level, country, sex, age (tab-separated).\n"
+        "parlomexd contact add NAME OTHER\n"
+        "    Puts OTHER on NAME's contact list.\n"
+        "parlomexd ticker add TEXT\n"
+        "    Adds a text to the information ticker.\n"
+        "\n"
+        "Every command takes --data-dir DIR. Settings are in DIR/parlomexd.ini (written\n"
+        "with the defaults when missing), the database in DIR/parlomexd.sqlite.\n"
+        "Administration commands exit with 0 on success, otherwise print one line with\n"
+        "the reason and exit with 1.\n");
+}

@@ -1,0 +1,144 @@
+#include "Database.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+struct Migration
+{
+    int Version;
+    QList<const char16_t *> Statements;
+};
+
+// Append only: a migration that has run on someone's database never changes.
+const QList<Migration> &Migrations()
+{
+    static const QList<Migration> migrations{
+        {1,
+         {u"CREATE TABLE accounts ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" name VARCHAR(32) NOT NULL,"
+          u" name_key VARCHAR(128) NOT NULL UNIQUE,"
+          u" password_hash VARCHAR(255) NOT NULL,"
+          u" level INTEGER NOT NULL,"
+          u" country VARCHAR(3) NOT NULL,"
+          u" sex VARCHAR(1) NOT NULL,"
+          u" age INTEGER NOT NULL,"
+          u" colour BIGINT NOT NULL,"
+          u" icon_index VARCHAR(20) NOT NULL,"
+          u" photo VARCHAR(255) NOT NULL)",
+          u"CREATE TABLE contacts ("
+          u" owner_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" contact_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" PRIMARY KEY (owner_id, contact_id))",
+          u"CREATE INDEX contacts_by_contact ON contacts (contact_id)",
+          u"CREATE TABLE ticker_texts ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" text VARCHAR(255) NOT NULL)"}},
+    };
+    return migrations;
+}
+
+QAtomicInteger<int> g_connections;
+
+} // namespace
+
+Database::~Database()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString Database::FileName(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("parlomexd.sqlite"));
+}
+
+bool Database::Open(const QString &dataDir)
+{
+    m_name = QStringLiteral("parlomexd-%1").arg(g_connections.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(FileName(dataDir));
+    // An administration command may write while the server runs: wait for its lock
+    // instead of failing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    {
+        QSqlQuery wal(db);
+        if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next() ||
+            wal.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0) {
+            m_error = QStringLiteral("cannot switch the database to write-ahead logging");
+            return false;
+        }
+    }
+    if (!Exec(QStringLiteral("PRAGMA foreign_keys=ON")) || !Exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return false;
+    return Migrate();
+}
+
+int Database::SchemaVersion() const
+{
+    QSqlQuery query(Connection());
+    if (!query.exec(QStringLiteral("SELECT MAX(version) FROM schema_migrations")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool Database::Exec(const QString &statement)
+{
+    QSqlQuery query(Connection());
+    if (query.exec(statement))
+        return true;
+    m_error = query.lastError().text();
+    return false;
+}
+
+bool Database::Migrate()
+{
+    if (!Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL PRIMARY KEY)")))
+        return false;
+    const int current = SchemaVersion();
+    QSqlDatabase db = Connection();
+    for (const Migration &migration : Migrations()) {
+        if (migration.Version <= current)
+            continue;
+        if (!db.transaction()) {
+            m_error = db.lastError().text();
+            return false;
+        }
+        bool ok = true;
+        for (const char16_t *statement : migration.Statements)
+            ok = ok && Exec(QString::fromUtf16(statement));
+        if (ok) {
+            QSqlQuery record(db);
+            record.prepare(QStringLiteral("INSERT INTO schema_migrations (version) VALUES (?)"));
+            record.addBindValue(migration.Version);
+            if (!record.exec()) {
+                m_error = record.lastError().text();
+                ok = false;
+            }
+        }
+        if (!ok) {
+            db.rollback();
+            m_error = QStringLiteral("schema migration %1 failed: %2").arg(migration.Version).arg(m_error);
+            return false;
+        }
+        if (!db.commit()) {
+            m_error = db.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// A token bucket: Burst requests at once, refilled at PerSecond.
+class RequestRateLimiter
+{
+public:
+    RequestRateLimiter(double perSecond, double burst) : m_perSecond(perSecond), m_burst(burst), m_tokens(burst) {}
+
+    // Takes one token; false when the bucket is empty.
+    bool Take(qint64 nowMs)
+    {
+        if (m_lastMs >= 0)
+            m_tokens = qMin(m_burst, m_tokens + double(nowMs - m_lastMs) * m_perSecond / 1000.0);
+        m_lastMs = nowMs;
+        if (m_tokens < 1.0)
+            return false;
+        m_tokens -= 1.0;
+        return true;
+    }
+
+private:
+    double m_perSecond;
+    double m_burst;
+    double m_tokens;
+    qint64 m_lastMs = -1;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+struct CommandLine;
+
+// "parlomexd serve": runs the server until SIGTERM or SIGINT. Returns the exit status.
+int RunServe(const CommandLine &line, const QString &dataDir);

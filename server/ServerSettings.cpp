@@ -1,0 +1,91 @@
+#include "ServerSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <sodium.h>
+
+#include <type_traits>
+
+namespace {
+
+// One place that names every key, its section and its default, for reading and for
+// writing the file the first time.
+template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
+{
+    visit(u"handshake/client_text", s.ClientHandshake);
+    visit(u"handshake/server_text", s.ServerHandshake);
+    visit(u"handshake/timeout_seconds", s.HandshakeTimeoutSeconds);
+    visit(u"client/version", s.ClientVersion);
+    visit(u"client/restrictions", s.Restrictions);
+    visit(u"client/blocked_caption", s.BlockedCaption);
+    visit(u"session/keepalive_seconds", s.KeepAliveSeconds);
+    visit(u"limits/max_frame_bytes", s.MaxFrameBytes);
+    visit(u"limits/max_output_bytes", s.MaxOutputBytes);
+    visit(u"limits/requests_per_second", s.RequestsPerSecond);
+    visit(u"limits/request_burst", s.RequestBurst);
+    visit(u"limits/max_held_requests", s.MaxHeldRequests);
+    visit(u"logins/slow_after_failures", s.SlowAfterFailures);
+    visit(u"logins/slow_delay_ms", s.SlowDelayMs);
+    visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);
+    visit(u"logins/address_refuse_after_failures", s.AddressRefuseAfterFailures);
+    visit(u"logins/refuse_seconds", s.RefuseSeconds);
+    visit(u"passwords/opslimit", s.HashOpsLimit);
+    visit(u"passwords/memlimit", s.HashMemLimit);
+    visit(u"passwords/threads", s.HashThreads);
+}
+
+void Read(const QSettings &file, QStringView key, QString &value)
+{
+    value = file.value(key.toString(), value).toString();
+}
+
+template <typename Number> void Read(const QSettings &file, QStringView key, Number &value)
+{
+    bool ok = false;
+    const QString text = file.value(key.toString()).toString().trimmed();
+    if constexpr (std::is_floating_point_v<Number>) {
+        const double read = text.toDouble(&ok);
+        if (ok && read > 0)
+            value = Number(read);
+    } else {
+        const qlonglong read = text.toLongLong(&ok);
+        if (ok && read >= 0)
+            value = Number(read);
+    }
+}
+
+} // namespace
+
+QString ServerSettings::FileName(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("parlomexd.ini"));
+}
+
+ServerSettings ServerSettings::Load(const QString &dataDir)
+{
+    ServerSettings settings;
+    settings.HashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    settings.HashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+    const QString fileName = FileName(dataDir);
+    const bool exists = QFile::exists(fileName);
+    QSettings file(fileName, QSettings::IniFormat);
+    if (!exists) {
+        ForEachKey(settings, [&](QStringView key, const auto &value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+                file.setValue(key.toString(), value);
+            else
+                file.setValue(key.toString(), QString::number(value));
+        });
+        file.sync();
+        return settings;
+    }
+    ForEachKey(settings, [&](QStringView key, auto &value) { Read(file, key, value); });
+
+    // Hashing below libsodium's floor would fail every new password.
+    settings.HashOpsLimit = qMax<unsigned long long>(settings.HashOpsLimit, crypto_pwhash_OPSLIMIT_MIN);
+    settings.HashMemLimit = qMax<std::size_t>(settings.HashMemLimit, crypto_pwhash_MEMLIMIT_MIN);
+    return settings;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+// What DIR/parlomexd.ini holds. A missing file is written with the defaults, so an
+// operator finds every setting in one place; missing keys take their defaults.
+struct ServerSettings
+{
+    // The client proves it is ours with one text and we answer with the other.
+    QString ClientHandshake = QStringLiteral("$5041524C");
+    QString ServerHandshake = QStringLiteral("$4F4D4558");
+    double HandshakeTimeoutSeconds = 10;
+
+    // The client version we announce; the client refuses to go on with any other.
+    QString ClientVersion = QStringLiteral("0.0.1.6");
+    // Site-wide restriction switches sent at login: text, video, voice, all media.
+    QString Restrictions = QStringLiteral("0000");
+    // Caption of the one entry of the client's blocked-users list.
+    QString BlockedCaption = QStringLiteral("Blocked Users");
+
+    double KeepAliveSeconds = 30;
+
+    qint64 MaxFrameBytes = 1024 * 1024;
+    qint64 MaxOutputBytes = 4 * 1024 * 1024;
+    double RequestsPerSecond = 50;
+    double RequestBurst = 200;
+    int MaxHeldRequests = 32;
+
+    int SlowAfterFailures = 3;
+    int SlowDelayMs = 1000;
+    int RefuseAfterFailures = 10;
+    int AddressRefuseAfterFailures = 50;
+    int RefuseSeconds = 900;
+
+    unsigned long long HashOpsLimit = 0; // 0: libsodium's interactive limits
+    std::size_t HashMemLimit = 0;
+    int HashThreads = 0; // 0: one per processor
+
+    // Reads DIR/parlomexd.ini, writing it first when it does not exist.
+    static ServerSettings Load(const QString &dataDir);
+    static QString FileName(const QString &dataDir);
+};

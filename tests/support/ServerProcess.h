@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real parlomexd, started on loopback with ports the system picks and a data
+// folder of its own that is removed afterwards.
+//
+//     ServerProcess server;                  // PARLOMEXD_PATH names the binary
+//     server.SetSetting("session/keepalive_seconds", 0.2);
+//     QVERIFY(server.AddAccount("alice", "secret1"));
+//     QVERIFY(server.Start());
+//     ... connect to server.TextPort() ...
+//
+// Password hashes are made cheap (libsodium's minimum) so that tests create accounts
+// quickly; a test can set them back.
+class ServerProcess
+{
+public:
+#ifdef PARLOMEXD_PATH
+    ServerProcess() : ServerProcess(QStringLiteral(PARLOMEXD_PATH)) {}
+#endif
+    explicit ServerProcess(const QString &program) : m_program(program)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
+        SetSetting(QStringLiteral("passwords/opslimit"), 1);
+        SetSetting(QStringLiteral("passwords/memlimit"), 8192);
+    }
+    ~ServerProcess() { Stop(); }
+
+    QString DataDir() const { return m_dir.path(); }
+
+    // "section/key" of DIR/parlomexd.ini; takes effect at the next Start.
+    void SetSetting(const QString &key, const QVariant &value)
+    {
+        QSettings ini(m_dir.filePath(QStringLiteral("parlomexd.ini")), QSettings::IniFormat);
+        ini.setValue(key, value.toString());
+    }
+
+    // Starts serving and waits for the "listening" line. False (see Failure()) when the
+    // server did not come up.
+    bool Start(int timeoutMs = 10000)
+    {
+        m_stdout.clear();
+        m_process.setProgram(m_program);
+        m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--data-dir"), DataDir(),
+                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                QStringLiteral("0"), QStringLiteral("--voice-port"), QStringLiteral("0"),
+                                QStringLiteral("--video-port"), QStringLiteral("0")});
+        m_process.start();
+        if (!m_process.waitForStarted(timeoutMs))
+            return false;
+        static const QRegularExpression listening(
+            QStringLiteral("^parlomexd listening text=(\\d+) voice=(\\d+) video=(\\d+)\\n"));
+        QRegularExpressionMatch match;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                m_stdout += m_process.readAllStandardOutput();
+                match = listening.match(QString::fromUtf8(m_stdout));
+                return match.hasMatch() || m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        if (!up || !match.hasMatch())
+            return false;
+        m_text = quint16(match.captured(1).toUInt());
+        m_voice = quint16(match.captured(2).toUInt());
+        m_video = quint16(match.captured(3).toUInt());
+        return true;
+    }
+
+    // SIGTERM, then the exit status (-1 when it had to be killed or crashed).
+    int Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            return -1;
+        }
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QByteArray StandardOutput() const { return m_stdout; }
+
+    quint16 TextPort() const { return m_text; }
+    quint16 VoicePort() const { return m_voice; }
+    quint16 VideoPort() const { return m_video; }
+
+    // What the server has written to standard error so far.
+    QString Log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    // Waits until the log holds text (the server logs each refusal).
+    bool WaitForLog(const QString &text, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return Log().contains(text); }, timeoutMs);
+    }
+
+    struct Result
+    {
+        int ExitCode = -1;
+        QString Out;
+        QString Err;
+    };
+
+    // Runs an administration command on the same data folder, input on its stdin.
+    Result Admin(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        QProcess admin;
+        admin.start(m_program, arguments + QStringList{QStringLiteral("--data-dir"), DataDir()});
+        Result result;
+        if (!admin.waitForStarted(10000))
+            return result;
+        admin.write(input);
+        admin.closeWriteChannel();
+        if (!admin.waitForFinished(60000)) {
+            admin.kill();
+            admin.waitForFinished();
+            return result;
+        }
+        result.ExitCode = admin.exitStatus() == QProcess::NormalExit ? admin.exitCode() : -1;
+        result.Out = QString::fromUtf8(admin.readAllStandardOutput());
+        result.Err = QString::fromUtf8(admin.readAllStandardError());
+        return result;
+    }
+
+    bool AddAccount(const QString &name, const QString &password, const QStringList &options = {}) const
+    {
+        return Admin(QStringList{QStringLiteral("account"), QStringLiteral("add"), name} + options,
+                     password.toUtf8() + '\n')
+                   .ExitCode == 0;
+    }
+
+    bool AddContact(const QString &name, const QString &other) const
+    {
+        return Admin({QStringLiteral("contact"), QStringLiteral("add"), name, other}).ExitCode == 0;
+    }
+
+private:
+    QString m_program;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_stdout;
+    QString m_log;
+    quint16 m_text = 0;
+    quint16 m_voice = 0;
+    quint16 m_video = 0;
+};
