@@ -1,6 +1,7 @@
 #include "DataTables.h"
 #include "FileHelpers.h"
 #include "LocalTable.h"
+#include "ProgramFolder.h"
 #include "TComClient.h"
 #include "TDM.h"
 
@@ -87,6 +88,18 @@ private Q_SLOTS:
         QCOMPARE(dm.MainClient->Host(), QString("127.0.0.1"));
         QCOMPARE(dm.MainClient->Port(), quint16(20049));
         QVERIFY(!dm.MainClient->Active());
+    }
+
+    void freshFolderSeededFromTheInstalledDefaults()
+    {
+        QVERIFY(PrepareProgramFolder(m_folder));
+        TDM dm(m_folder);
+        QVERIFY(QFile::exists(m_folder + "Data/Sound/buzz.wav"));
+        QVERIFY(!dm.Text(74).isEmpty()); // the online group's caption
+        QVERIFY(dm.CountryTable.IsOpen());
+        QVERIFY(dm.CountryTable.RecordCount() > 200);
+        QCOMPARE(CountryNameOfCode(dm.CountryTable, "276"), QString("Germany"));
+        QCOMPARE(CountryCodeOfName(dm.CountryTable, "Germany").toInt(), 276);
     }
 
     void existingFilesAreReadAndKept()
