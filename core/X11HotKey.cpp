@@ -199,13 +199,18 @@ bool X11HotKey::nativeEventFilter(const QByteArray &eventType, void *message, qi
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = static_cast<const xcb_key_press_event_t *>(message);
-    if (key->detail != m_keycode || key->event != m_root || (key->state & kModifiersThatCount) != m_modifiers)
+    if (key->detail != m_keycode || key->event != m_root)
         return false;
+    // The release ends the press whatever the modifiers say by then: people (and
+    // xdotool) often let go of Ctrl before the key itself.
     if (type == XCB_KEY_RELEASE) {
+        const bool ours = m_down;
         m_down = false;
         m_lastRelease = key->time;
-        return true;
+        return ours;
     }
+    if ((key->state & kModifiersThatCount) != m_modifiers)
+        return false;
     // Auto-repeat sends further presses while the key is held; a toggle must not flip on
     // each of them. (With detectable auto-repeat off, X sends a release before each
     // repeated press with the same time stamp; the time check catches that form too.)
