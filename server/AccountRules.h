@@ -7,7 +7,7 @@
 // What a member name and a password must be, and what follows from a level.
 namespace AccountRules {
 
-inline constexpr int kMaxNameLength = 32; // the client's remembered-account name field
+inline constexpr int kMaxNameLength = 32;    // the client's remembered-account name field
 inline constexpr int kMinPasswordLength = 5; // the client refuses to send a shorter one
 inline constexpr int kMaxPasswordLength = 128;
 inline constexpr int kMaxLevel = 5;

@@ -97,8 +97,9 @@ bool AccountStore::AddAccounts(QList<AccountRecord> &accounts)
     if (id == 0)
         return fail(m_error);
     QSqlQuery insert(m_db);
-    insert.prepare(QStringLiteral("INSERT INTO accounts (id, name, name_key, password_hash, level, country, sex, age, "
-                                  "colour, icon_index, photo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral("INSERT INTO accounts (id, name, name_key, password_hash, level, country, sex, age, "
+                       "colour, icon_index, photo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (AccountRecord &account : accounts) {
         if (FindByName(account.Name))
             return fail(QStringLiteral("the name %1 is taken").arg(account.Name));

@@ -81,7 +81,9 @@ int AdminCommands::Run(const CommandLine &line)
     const QStringList common{QStringLiteral("data-dir")};
     auto expect = [&](qsizetype count, const QStringList &options = {}) {
         if (words.size() != count)
-            return QStringLiteral("%1 takes %2 argument(s); see --help").arg(command.trimmed()).arg(count - 2);
+            return QStringLiteral("%1 takes %2 argument(s); see --help")
+                .arg(command.trimmed())
+                .arg(count - 2);
         return line.CheckOptions(common + options);
     };
 
@@ -128,8 +130,8 @@ int AdminCommands::AccountAdd(const CommandLine &line)
     if (const std::optional<QString> problem = AccountRules::NameProblem(account.Name))
         return Fail(*problem);
 
-    const std::optional<int> level = Number(line.Option(QStringLiteral("level"), QStringLiteral("0")), 0,
-                                            AccountRules::kMaxLevel);
+    const std::optional<int> level =
+        Number(line.Option(QStringLiteral("level"), QStringLiteral("0")), 0, AccountRules::kMaxLevel);
     if (!level)
         return Fail(QStringLiteral("--level must be 0 to %1").arg(AccountRules::kMaxLevel));
     account.Level = *level;
@@ -239,8 +241,8 @@ int AdminCommands::AccountLevel(const QString &name, const QString &levelText)
 int AdminCommands::AccountList()
 {
     for (const AccountRecord &account : m_store->Accounts()) {
-        m_out << account.Id << '\t' << account.Name << '\t' << account.Level << '\t' << account.Country << '\t'
-              << account.Sex << '\t' << account.Age << '\n';
+        m_out << account.Id << '\t' << account.Name << '\t' << account.Level << '\t' << account.Country
+              << '\t' << account.Sex << '\t' << account.Age << '\n';
     }
     m_out.flush();
     return m_store->Error().isEmpty() ? 0 : Fail(m_store->Error());

@@ -11,12 +11,9 @@
 #include <QTcpSocket>
 
 ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObject *parent)
-    : QObject(parent),
-      m_settings(settings),
-      m_store(store),
+    : QObject(parent), m_settings(settings), m_store(store),
       m_voice(new MediaListener(QStringLiteral("voice"), this)),
-      m_video(new MediaListener(QStringLiteral("video"), this)),
-      m_presence(store, m_sessions),
+      m_video(new MediaListener(QStringLiteral("video"), this)), m_presence(store, m_sessions),
       m_contacts(store, m_presence),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_hasher, m_sessions, m_presence, m_clock, this,
@@ -86,15 +83,20 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("CLIENT_GETVER"), true, false, bind(this, &ChatServer::GetVersion));
     Register(QStringLiteral("Login"), true, false, bind(&m_logins, &LoginService::Login));
     Register(QStringLiteral("p"), true, true, bind(this, &ChatServer::Ping));
-    Register(QStringLiteral("GetUserIdDColor"), false, false, bind(&m_contacts, &ContactService::GetUserIdDColor));
+    Register(QStringLiteral("GetUserIdDColor"), false, false,
+             bind(&m_contacts, &ContactService::GetUserIdDColor));
 
-    Register(QStringLiteral("makeOnlineStatus"), false, true, bind(&m_presence, &PresenceService::MakeOnline));
-    Register(QStringLiteral("makeOfflineStatus"), false, true, bind(&m_presence, &PresenceService::MakeOffline));
+    Register(QStringLiteral("makeOnlineStatus"), false, true,
+             bind(&m_presence, &PresenceService::MakeOnline));
+    Register(QStringLiteral("makeOfflineStatus"), false, true,
+             bind(&m_presence, &PresenceService::MakeOffline));
     Register(QStringLiteral("addDntDistrubStatus"), false, true,
              bind(&m_presence, &PresenceService::SetDoNotDisturb));
     Register(QStringLiteral("SET_STATUS"), false, true, bind(&m_presence, &PresenceService::SetStatus));
-    Register(QStringLiteral("changeMeMessage"), false, true, bind(&m_presence, &PresenceService::ChangeMessage));
-    Register(QStringLiteral("addCustomMessage"), false, true, bind(&m_presence, &PresenceService::AddCustomMessage));
+    Register(QStringLiteral("changeMeMessage"), false, true,
+             bind(&m_presence, &PresenceService::ChangeMessage));
+    Register(QStringLiteral("addCustomMessage"), false, true,
+             bind(&m_presence, &PresenceService::AddCustomMessage));
     Register(QStringLiteral("setNoCustomMessage"), false, true,
              bind(&m_presence, &PresenceService::ClearCustomMessage));
 

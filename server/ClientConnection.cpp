@@ -8,11 +8,7 @@
 
 ClientConnection::ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings,
                                    const QElapsedTimer &clock, QObject *parent)
-    : QObject(parent),
-      m_socket(socket),
-      m_id(id),
-      m_settings(settings),
-      m_clock(clock),
+    : QObject(parent), m_socket(socket), m_id(id), m_settings(settings), m_clock(clock),
       m_rate(settings.RequestsPerSecond, settings.RequestBurst)
 {
     m_socket->setParent(this);
@@ -91,14 +87,17 @@ void ClientConnection::Accept(WireMessage message)
 {
     m_lastTrafficMs = m_clock.elapsed();
     if (!m_rate.Take(m_lastTrafficMs)) {
-        Close(QStringLiteral("refused: more requests than %1 a second").arg(m_settings.RequestsPerSecond), false);
+        Close(QStringLiteral("refused: more requests than %1 a second").arg(m_settings.RequestsPerSecond),
+              false);
         return;
     }
     // The handshake is what releases the held requests, so it never waits behind them.
-    const bool releases = m_stage == Stage::AwaitingHandshake && !m_busy && message.Command == u"CLIENT_SHAKE_HAND";
+    const bool releases =
+        m_stage == Stage::AwaitingHandshake && !m_busy && message.Command == u"CLIENT_SHAKE_HAND";
     if (!releases && (!m_held.isEmpty() || MustHold(message))) {
         if (m_held.size() >= m_settings.MaxHeldRequests) {
-            Close(QStringLiteral("refused: more than %1 requests waiting").arg(m_settings.MaxHeldRequests), false);
+            Close(QStringLiteral("refused: more than %1 requests waiting").arg(m_settings.MaxHeldRequests),
+                  false);
             return;
         }
         m_held.append(std::move(message));
@@ -192,7 +191,8 @@ void ClientConnection::SocketGone()
     // The owner learns of it from the event loop, never from inside a handler that is
     // still using this connection or its neighbours.
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             if (OnClosed)
                 OnClosed(*this);
         },

@@ -28,14 +28,19 @@ class ClientConnection : public QObject
     Q_OBJECT
 
 public:
-    enum class Stage { AwaitingHandshake, Ready, Closed };
+    enum class Stage
+    {
+        AwaitingHandshake,
+        Ready,
+        Closed
+    };
 
     std::function<void(ClientConnection &, const WireMessage &)> OnMessage;
     std::function<void(ClientConnection &)> OnChunkHandled; // after each read, for deferred work
     std::function<void(ClientConnection &)> OnClosed;       // once, when the socket has gone
 
-    ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings, const QElapsedTimer &clock,
-                     QObject *parent = nullptr);
+    ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings,
+                     const QElapsedTimer &clock, QObject *parent = nullptr);
     ~ClientConnection() override;
 
     quint64 Id() const { return m_id; }

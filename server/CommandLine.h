@@ -16,7 +16,10 @@ struct CommandLine
     static CommandLine Parse(const QStringList &arguments);
     static QString Usage();
 
-    QString Option(const QString &name, const QString &fallback = {}) const { return Options.value(name, fallback); }
+    QString Option(const QString &name, const QString &fallback = {}) const
+    {
+        return Options.value(name, fallback);
+    }
     // Empty when every option given is one of allowed; else the reason.
     QString CheckOptions(const QStringList &allowed) const;
 };

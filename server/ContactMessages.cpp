@@ -26,15 +26,34 @@ QByteArray StatusOfNewRow(const ShownPresence &shown)
 
 QByteArray OnLine(const AccountRecord &account)
 {
-    return BuildWireMessage(u"OnLine", {account.Name, account.Country, account.Sex, AgeText(account), {}, {}, {}, {},
-                                        QString::number(account.Colour), {}, account.IconIndex, {},
+    return BuildWireMessage(u"OnLine", {account.Name,
+                                        account.Country,
+                                        account.Sex,
+                                        AgeText(account),
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        QString::number(account.Colour),
+                                        {},
+                                        account.IconIndex,
+                                        {},
                                         QString::number(account.Id)});
 }
 
 QByteArray CLOnLine(const AccountRecord &account, const QString &display)
 {
-    return BuildWireMessage(u"CLOnLine", {display, account.Country, account.Sex, AgeText(account), {}, {}, {}, {},
-                                          QString::number(account.Colour), QStringLiteral("0"), account.IconIndex,
+    return BuildWireMessage(u"CLOnLine", {display,
+                                          account.Country,
+                                          account.Sex,
+                                          AgeText(account),
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          QString::number(account.Colour),
+                                          QStringLiteral("0"),
+                                          account.IconIndex,
                                           QString::number(account.Id)});
 }
 

@@ -35,7 +35,8 @@ void ContactService::AddCList(ClientConnection &connection, const WireMessage &m
     const AccountRecord &own = connection.CurrentSession()->Account;
     const std::optional<AccountRecord> contact = m_store.FindByName(message.Field(2));
     if (!contact) {
-        connection.Log(QStringLiteral("refused: AddCList of unknown member %1").arg(LogSafe(message.Field(2))));
+        connection.Log(
+            QStringLiteral("refused: AddCList of unknown member %1").arg(LogSafe(message.Field(2))));
         return;
     }
     if (contact->Id == own.Id) {
@@ -80,7 +81,8 @@ void ContactService::GetUserIdDColor(ClientConnection &connection, const WireMes
     // "View Profile": these details are public.
     const std::optional<AccountRecord> account = m_store.FindByName(message.Field(1));
     if (!account) {
-        connection.Log(QStringLiteral("refused: GetUserIdDColor of unknown member %1").arg(LogSafe(message.Field(1))));
+        connection.Log(
+            QStringLiteral("refused: GetUserIdDColor of unknown member %1").arg(LogSafe(message.Field(1))));
         return;
     }
     connection.Send(BuildWireMessage(u"RGetUserIdDColor", {account->Name, QString::number(account->Colour),

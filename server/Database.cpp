@@ -107,7 +107,8 @@ bool Database::Exec(const QString &statement)
 
 bool Database::Migrate()
 {
-    if (!Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL PRIMARY KEY)")))
+    if (!Exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL PRIMARY KEY)")))
         return false;
     const int current = SchemaVersion();
     QSqlDatabase db = Connection();

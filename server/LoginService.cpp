@@ -35,14 +35,8 @@ QByteArray Refusal(const QString &reason)
 LoginService::LoginService(const ServerSettings &settings, AccountStore &store, PasswordHasher &hasher,
                            SessionRegistry &sessions, PresenceService &presence, const QElapsedTimer &clock,
                            QObject *context, FindConnection findConnection)
-    : m_settings(settings),
-      m_store(store),
-      m_hasher(hasher),
-      m_sessions(sessions),
-      m_presence(presence),
-      m_clock(clock),
-      m_context(context),
-      m_find(std::move(findConnection)),
+    : m_settings(settings), m_store(store), m_hasher(hasher), m_sessions(sessions), m_presence(presence),
+      m_clock(clock), m_context(context), m_find(std::move(findConnection)),
       m_throttle(ThrottlePolicy(settings))
 {
 }
@@ -56,11 +50,12 @@ void LoginService::Login(ClientConnection &connection, const WireMessage &messag
     // The automatic re-login sends four fields, the last a blank; the fresh one 13.
     const Attempt attempt{connection.Id(), message.Field(1), message.Field(2),
                           message.FieldCount <= 5 && message.Field(4) == u" " ? QStringLiteral("automatic")
-                                                                               : QStringLiteral("fresh")};
+                                                                              : QStringLiteral("fresh")};
     const LoginThrottle::Verdict verdict =
         m_throttle.Check(AccountRules::NameKey(attempt.Name), connection.PeerAddress(), m_clock.elapsed());
     if (verdict.Refused) {
-        connection.Log(QStringLiteral("refused: login as %1 after repeated failures").arg(LogSafe(attempt.Name)));
+        connection.Log(
+            QStringLiteral("refused: login as %1 after repeated failures").arg(LogSafe(attempt.Name)));
         connection.Send(Refusal(QStringLiteral("WAIT")));
         return;
     }
@@ -106,16 +101,19 @@ void LoginService::Fail(ClientConnection &connection, const Attempt &attempt, co
 {
     const bool nowRefused =
         m_throttle.Failure(AccountRules::NameKey(attempt.Name), connection.PeerAddress(), m_clock.elapsed());
-    connection.Log(QStringLiteral("refused: %1 login as %2: %3%4")
-                       .arg(attempt.Kind, LogSafe(attempt.Name), reason,
-                            nowRefused ? QStringLiteral("; further logins refused for %1 s").arg(m_settings.RefuseSeconds)
-                                       : QString()));
+    connection.Log(
+        QStringLiteral("refused: %1 login as %2: %3%4")
+            .arg(attempt.Kind, LogSafe(attempt.Name), reason,
+                 nowRefused
+                     ? QStringLiteral("; further logins refused for %1 s").arg(m_settings.RefuseSeconds)
+                     : QString()));
     connection.Send(Refusal(answer));
     connection.SetBusy(false);
     m_presence.Flush();
 }
 
-void LoginService::Complete(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account)
+void LoginService::Complete(ClientConnection &connection, const Attempt &attempt,
+                            const AccountRecord &account)
 {
     m_throttle.Success(AccountRules::NameKey(account.Name), connection.PeerAddress());
 

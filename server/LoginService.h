@@ -25,8 +25,8 @@ public:
     using FindConnection = std::function<ClientConnection *(quint64 id)>;
 
     LoginService(const ServerSettings &settings, AccountStore &store, PasswordHasher &hasher,
-                 SessionRegistry &sessions, PresenceService &presence, const QElapsedTimer &clock, QObject *context,
-                 FindConnection findConnection);
+                 SessionRegistry &sessions, PresenceService &presence, const QElapsedTimer &clock,
+                 QObject *context, FindConnection findConnection);
 
     void SetMediaPorts(quint16 voice, quint16 video)
     {
@@ -50,7 +50,8 @@ private:
 
     void LookUp(const Attempt &attempt);
     void Checked(const Attempt &attempt, const AccountRecord &account, bool ok);
-    void Fail(ClientConnection &connection, const Attempt &attempt, const QString &answer, const QString &reason);
+    void Fail(ClientConnection &connection, const Attempt &attempt, const QString &answer,
+              const QString &reason);
     void Complete(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account);
     QByteArray Accepted(const AccountRecord &account, const QString &password) const;
 

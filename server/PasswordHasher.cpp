@@ -20,7 +20,8 @@ QByteArray PasswordHasher::Hash(const QString &password) const
 {
     QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    const int result = crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), m_opsLimit, m_memLimit);
+    const int result =
+        crypto_pwhash_str(hash, utf8.constData(), quint64(utf8.size()), m_opsLimit, m_memLimit);
     sodium_memzero(utf8.data(), size_t(utf8.size()));
     if (result != 0)
         return {};
@@ -33,7 +34,8 @@ bool PasswordHasher::Verify(const QByteArray &hash, const QString &password)
         return false;
     QByteArray utf8 = password.toUtf8();
     const QByteArray terminated = hash + '\0'; // crypto_pwhash_str_verify reads a C string
-    const bool ok = crypto_pwhash_str_verify(terminated.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    const bool ok =
+        crypto_pwhash_str_verify(terminated.constData(), utf8.constData(), quint64(utf8.size())) == 0;
     sodium_memzero(utf8.data(), size_t(utf8.size()));
     return ok;
 }
@@ -43,7 +45,8 @@ void PasswordHasher::VerifyAsync(const QByteArray &hash, const QString &password
 {
     m_pool.start([hash, password, context, done = std::move(done)]() mutable {
         const bool ok = Verify(hash, password);
-        QMetaObject::invokeMethod(context, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
     });
 }
 

@@ -58,7 +58,8 @@ void PresenceService::SetDoNotDisturb(ClientConnection &connection, const WireMe
 {
     // "0" online, "1" invisible, "2" do not disturb; SET_STATUS follows with the word,
     // but the choice already decides what the others may see.
-    static const QStringList kStatuses{QStringLiteral("ONLINE"), QStringLiteral("INV"), QStringLiteral("DND")};
+    static const QStringList kStatuses{QStringLiteral("ONLINE"), QStringLiteral("INV"),
+                                       QStringLiteral("DND")};
     const QString value = message.Field(2);
     const qsizetype choice = value.size() == 1 ? qsizetype(value.at(0).unicode()) - u'0' : -1;
     if (choice < 0 || choice >= kStatuses.size()) {
@@ -143,7 +144,8 @@ void PresenceService::LoggedOut(Session &session)
     session.Shown = ShownPresence{};
 }
 
-void PresenceService::Publish(const AccountRecord &account, const ShownPresence &from, const ShownPresence &to)
+void PresenceService::Publish(const AccountRecord &account, const ShownPresence &from,
+                              const ShownPresence &to)
 {
     const QByteArray text = ContactMessages::ForWatcher(account, from, to);
     if (text.isEmpty())

@@ -6,7 +6,10 @@
 class RequestRateLimiter
 {
 public:
-    RequestRateLimiter(double perSecond, double burst) : m_perSecond(perSecond), m_burst(burst), m_tokens(burst) {}
+    RequestRateLimiter(double perSecond, double burst)
+        : m_perSecond(perSecond), m_burst(burst), m_tokens(burst)
+    {
+    }
 
     // Takes one token; false when the bucket is empty.
     bool Take(qint64 nowMs)

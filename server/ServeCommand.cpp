@@ -60,7 +60,8 @@ int RunServe(const CommandLine &line, const QString &dataDir)
         return Fail(optionProblem);
 
     QHostAddress address(QHostAddress::Any);
-    if (line.Options.contains(QStringLiteral("listen")) && !address.setAddress(line.Option(QStringLiteral("listen"))))
+    if (line.Options.contains(QStringLiteral("listen")) &&
+        !address.setAddress(line.Option(QStringLiteral("listen"))))
         return Fail(QStringLiteral("--listen needs a numeric address"));
     const std::optional<quint16> text = Port(line, QStringLiteral("port"), 20049);
     const std::optional<quint16> voice = Port(line, QStringLiteral("voice-port"), 20050);

@@ -7,10 +7,10 @@
 // What a member asked to show: the presence requests change it.
 struct PresenceState
 {
-    bool Online = true;     // makeOnlineStatus / makeOfflineStatus
-    bool Invisible = false; // looks offline to everyone else
+    bool Online = true;                        // makeOnlineStatus / makeOfflineStatus
+    bool Invisible = false;                    // looks offline to everyone else
     QString Status = QStringLiteral("ONLINE"); // ONLINE, AWAY, DND or INV, as the client draws them
-    QString Message;        // the status message, without its brackets
+    QString Message;                           // the status message, without its brackets
 };
 
 // The contact row that members who list this one hold for it, as they were last told.
@@ -34,8 +34,7 @@ struct Session
 
     QString Display() const
     {
-        return Presence.Message.isEmpty() ? Account.Name
-                                          : Account.Name + u'[' + Presence.Message + u']';
+        return Presence.Message.isEmpty() ? Account.Name : Account.Name + u'[' + Presence.Message + u']';
     }
 
     ShownPresence Target() const

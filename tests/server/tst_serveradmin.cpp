@@ -30,10 +30,11 @@ void TestServerAdmin::commands_data()
     // Every row starts from a folder that holds the account "alice".
     QTest::newRow("add") << QStringList{"account", "add", "bob", "--level", "3", "--sex", "m", "--age", "40"}
                          << QByteArray("secret2\n") << 0 << "account bob added with user id 2";
-    QTest::newRow("add, password with CR LF") << QStringList{"account", "add", "bob"} << QByteArray("secret2\r\n")
-                                              << 0 << "added";
+    QTest::newRow("add, password with CR LF")
+        << QStringList{"account", "add", "bob"} << QByteArray("secret2\r\n") << 0 << "added";
     QTest::newRow("name taken in another letter case")
-        << QStringList{"account", "add", "ALICE"} << QByteArray("secret2\n") << 1 << "the name ALICE is taken";
+        << QStringList{"account", "add", "ALICE"} << QByteArray("secret2\n") << 1
+        << "the name ALICE is taken";
     QTest::newRow("level out of range") << QStringList{"account", "add", "bob", "--level", "6"}
                                         << QByteArray("secret2\n") << 1 << "--level must be 0 to 5";
     QTest::newRow("sex neither M nor F") << QStringList{"account", "add", "bob", "--sex", "X"}
@@ -42,43 +43,44 @@ void TestServerAdmin::commands_data()
                                       << QByteArray("secret2\n") << 1 << "--age must be 0 to 99";
     QTest::newRow("country not a number") << QStringList{"account", "add", "bob", "--country", "UK"}
                                           << QByteArray("secret2\n") << 1 << "--country must be a number";
-    QTest::newRow("password too short") << QStringList{"account", "add", "bob"} << QByteArray("abcd\n") << 1
-                                        << "shorter than 5";
+    QTest::newRow("password too short")
+        << QStringList{"account", "add", "bob"} << QByteArray("abcd\n") << 1 << "shorter than 5";
     QTest::newRow("no password") << QStringList{"account", "add", "bob"} << QByteArray() << 1
                                  << "no password on standard input";
-    QTest::newRow("name with a bracket") << QStringList{"account", "add", "bo[b"} << QByteArray("secret2\n") << 1
-                                         << "the name holds one of";
-    QTest::newRow("name with a colon") << QStringList{"account", "add", "a:b"} << QByteArray("secret2\n") << 1
-                                       << "the name holds one of";
-    QTest::newRow("name too long") << QStringList{"account", "add", QString(33, 'n')} << QByteArray("secret2\n")
-                                   << 1 << "longer than 32";
+    QTest::newRow("name with a bracket")
+        << QStringList{"account", "add", "bo[b"} << QByteArray("secret2\n") << 1 << "the name holds one of";
+    QTest::newRow("name with a colon")
+        << QStringList{"account", "add", "a:b"} << QByteArray("secret2\n") << 1 << "the name holds one of";
+    QTest::newRow("name too long") << QStringList{"account", "add", QString(33, 'n')}
+                                   << QByteArray("secret2\n") << 1 << "longer than 32";
     QTest::newRow("unknown option") << QStringList{"account", "add", "bob", "--colour", "5"}
                                     << QByteArray("secret2\n") << 1 << "unknown option --colour";
     QTest::newRow("passwd") << QStringList{"account", "passwd", "Alice"} << QByteArray("another1\n") << 0
                             << "password of alice changed";
-    QTest::newRow("passwd of nobody") << QStringList{"account", "passwd", "nobody"} << QByteArray("another1\n") << 1
-                                      << "no account named nobody";
+    QTest::newRow("passwd of nobody") << QStringList{"account", "passwd", "nobody"}
+                                      << QByteArray("another1\n") << 1 << "no account named nobody";
     QTest::newRow("level") << QStringList{"account", "level", "alice", "4"} << QByteArray() << 0
                            << "level of alice set to 4";
-    QTest::newRow("level not a number") << QStringList{"account", "level", "alice", "four"} << QByteArray() << 1
-                                        << "the level must be 0 to 5";
-    QTest::newRow("import") << QStringList{"account", "import"} << QByteArray("carol\tsecret3\n\ndave\tsecret4\n")
-                            << 0 << "2 accounts added";
+    QTest::newRow("level not a number") << QStringList{"account", "level", "alice", "four"} << QByteArray()
+                                        << 1 << "the level must be 0 to 5";
+    QTest::newRow("import") << QStringList{"account", "import"}
+                            << QByteArray("carol\tsecret3\n\ndave\tsecret4\n") << 0 << "2 accounts added";
     QTest::newRow("import is all or none")
         << QStringList{"account", "import"} << QByteArray("carol\tsecret3\nalice\tsecret4\n") << 1
         << "the name alice is taken";
-    QTest::newRow("import line without a tab") << QStringList{"account", "import"} << QByteArray("carol secret3\n")
-                                               << 1 << "line 1: expected NAME, a tab, PASSWORD";
-    QTest::newRow("contact of nobody") << QStringList{"contact", "add", "alice", "nobody"} << QByteArray() << 1
-                                       << "no account named nobody";
-    QTest::newRow("contact of oneself") << QStringList{"contact", "add", "alice", "ALICE"} << QByteArray() << 1
-                                        << "cannot list itself";
-    QTest::newRow("empty ticker text") << QStringList{"ticker", "add", " "} << QByteArray() << 1
-                                       << "a ticker text is 1 to 255 characters";
+    QTest::newRow("import line without a tab")
+        << QStringList{"account", "import"} << QByteArray("carol secret3\n") << 1
+        << "line 1: expected NAME, a tab, PASSWORD";
+    QTest::newRow("contact of nobody")
+        << QStringList{"contact", "add", "alice", "nobody"} << QByteArray() << 1 << "no account named nobody";
+    QTest::newRow("contact of oneself")
+        << QStringList{"contact", "add", "alice", "ALICE"} << QByteArray() << 1 << "cannot list itself";
+    QTest::newRow("empty ticker text")
+        << QStringList{"ticker", "add", " "} << QByteArray() << 1 << "a ticker text is 1 to 255 characters";
     QTest::newRow("unknown command") << QStringList{"account", "remove", "alice"} << QByteArray() << 1
                                      << "unknown command";
-    QTest::newRow("missing argument") << QStringList{"contact", "add", "alice"} << QByteArray() << 1
-                                      << "contact add takes 2 argument(s)";
+    QTest::newRow("missing argument")
+        << QStringList{"contact", "add", "alice"} << QByteArray() << 1 << "contact add takes 2 argument(s)";
 }
 
 void TestServerAdmin::commands()
@@ -101,7 +103,8 @@ void TestServerAdmin::commands()
 void TestServerAdmin::accountList()
 {
     ServerProcess folder;
-    QVERIFY(folder.AddAccount("alice", "secret1", {"--level", "2", "--country", "44", "--sex", "F", "--age", "30"}));
+    QVERIFY(folder.AddAccount("alice", "secret1",
+                              {"--level", "2", "--country", "44", "--sex", "F", "--age", "30"}));
     QVERIFY(folder.AddAccount("Bob", "secret2"));
     const ServerProcess::Result result = folder.Admin({"account", "list"});
     QCOMPARE(result.ExitCode, 0);
@@ -151,9 +154,10 @@ void TestServerAdmin::serveCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("says");
-    QTest::newRow("port out of range") << QStringList{"serve", "--port", "70000"} << "a port must be 0 to 65535";
-    QTest::newRow("address not numeric") << QStringList{"serve", "--listen", "example.org"}
-                                         << "--listen needs a numeric address";
+    QTest::newRow("port out of range")
+        << QStringList{"serve", "--port", "70000"} << "a port must be 0 to 65535";
+    QTest::newRow("address not numeric")
+        << QStringList{"serve", "--listen", "example.org"} << "--listen needs a numeric address";
     QTest::newRow("unknown option") << QStringList{"serve", "--verbose", "1"} << "unknown option --verbose";
     QTest::newRow("stray argument") << QStringList{"serve", "now"} << "serve takes no arguments";
 }
@@ -180,7 +184,7 @@ void TestServerAdmin::settingsFileIsWrittenWithDefaults()
     QCOMPARE(ini.value("client/version").toString(), QString("0.0.1.6"));
     QCOMPARE(ini.value("session/keepalive_seconds").toString(), QString("30"));
     QCOMPARE(ini.value("limits/max_frame_bytes").toString(), QString("1048576"));
-    QCOMPARE(ini.value("passwords/opslimit").toString(), QString("2"));      // Argon2id interactive
+    QCOMPARE(ini.value("passwords/opslimit").toString(), QString("2"));        // Argon2id interactive
     QCOMPARE(ini.value("passwords/memlimit").toString(), QString("67108864")); // 64 MiB
 }
 

@@ -16,16 +16,16 @@ QList<QByteArray> PresenceRequests(const QString &me, const QString &step)
     auto m = [](QStringView command, const QStringList &fields) { return BuildWireMessage(command, fields); };
     const QString text = step.section(':', 1);
     if (step == "online")
-        return {m(u"makeOfflineStatus", {me}), m(u"addDntDistrubStatus", {me, "0"}), m(u"makeOnlineStatus", {me}),
-                m(u"SET_STATUS", {me, "ONLINE"})};
+        return {m(u"makeOfflineStatus", {me}), m(u"addDntDistrubStatus", {me, "0"}),
+                m(u"makeOnlineStatus", {me}), m(u"SET_STATUS", {me, "ONLINE"})};
     if (step == "invisible")
         return {m(u"addDntDistrubStatus", {me, "1"}), m(u"makeOfflineStatus", {me}),
                 m(u"SET_STATUS", {me, "INVISIBLE"})};
     if (step == "away")
         return {m(u"makeOfflineStatus", {me}), m(u"makeOnlineStatus", {me}), m(u"SET_STATUS", {me, "AWAY"})};
     if (step == "dnd")
-        return {m(u"makeOfflineStatus", {me}), m(u"addDntDistrubStatus", {me, "2"}), m(u"makeOnlineStatus", {me}),
-                m(u"SET_STATUS", {me, "DND"})};
+        return {m(u"makeOfflineStatus", {me}), m(u"addDntDistrubStatus", {me, "2"}),
+                m(u"makeOnlineStatus", {me}), m(u"SET_STATUS", {me, "DND"})};
     if (step.startsWith("message:"))
         return {m(u"changeMeMessage", {me, "", "OriginalAgain"}), m(u"makeOfflineStatus", {me}),
                 m(u"addCustomMessage", {me, text}), m(u"makeOnlineStatus", {me}),
@@ -152,26 +152,66 @@ void TestServerPresence::presenceChoices_data()
     QTest::addColumn<QString>("ownStatus");
     QTest::addColumn<QString>("statusBox");
 
-    QTest::newRow("away") << QStringList{"away"} << "M" << "AWAY" << "M" << "AWAY" << "";
-    QTest::newRow("do not disturb") << QStringList{"dnd"} << "M" << "DND" << "M" << "DND" << "";
-    QTest::newRow("invisible") << QStringList{"invisible"} << "" << "" << "M" << "INV" << "";
-    QTest::newRow("invisible, then online")
-        << QStringList{"invisible", "online"} << "M" << "ONLINE" << "M" << "ONLINE" << "";
-    QTest::newRow("away, then online") << QStringList{"away", "online"} << "M" << "ONLINE" << "M" << "ONLINE" << "";
-    QTest::newRow("status message") << QStringList{"message:hello"} << "M[hello]" << "ONLINE" << "M[hello]"
-                                    << "" << "[hello]";
-    QTest::newRow("message, then reset")
-        << QStringList{"message:hello", "reset"} << "M" << "ONLINE" << "M" << "" << "";
-    QTest::newRow("message changed") << QStringList{"message:hello", "message:bye"} << "M[bye]" << "ONLINE"
-                                     << "M[bye]" << "" << "[bye]";
-    QTest::newRow("room shown") << QStringList{"room:Lobby"} << "M[:Lobby]" << "ONLINE" << "M[:Lobby]" << ""
+    QTest::newRow("away") << QStringList{"away"} << "M"
+                          << "AWAY"
+                          << "M"
+                          << "AWAY"
+                          << "";
+    QTest::newRow("do not disturb") << QStringList{"dnd"} << "M"
+                                    << "DND"
+                                    << "M"
+                                    << "DND"
+                                    << "";
+    QTest::newRow("invisible") << QStringList{"invisible"} << ""
+                               << ""
+                               << "M"
+                               << "INV"
+                               << "";
+    QTest::newRow("invisible, then online") << QStringList{"invisible", "online"} << "M"
+                                            << "ONLINE"
+                                            << "M"
+                                            << "ONLINE"
+                                            << "";
+    QTest::newRow("away, then online") << QStringList{"away", "online"} << "M"
+                                       << "ONLINE"
+                                       << "M"
+                                       << "ONLINE"
+                                       << "";
+    QTest::newRow("status message") << QStringList{"message:hello"} << "M[hello]"
+                                    << "ONLINE"
+                                    << "M[hello]"
+                                    << ""
+                                    << "[hello]";
+    QTest::newRow("message, then reset") << QStringList{"message:hello", "reset"} << "M"
+                                         << "ONLINE"
+                                         << "M"
+                                         << ""
+                                         << "";
+    QTest::newRow("message changed") << QStringList{"message:hello", "message:bye"} << "M[bye]"
+                                     << "ONLINE"
+                                     << "M[bye]"
+                                     << ""
+                                     << "[bye]";
+    QTest::newRow("room shown") << QStringList{"room:Lobby"} << "M[:Lobby]"
+                                << "ONLINE"
+                                << "M[:Lobby]"
+                                << ""
                                 << "[:Lobby]";
-    QTest::newRow("message while away") << QStringList{"away", "message:brb"} << "M[brb]" << "AWAY" << "M[brb]"
-                                        << "AWAY" << "[brb]";
-    QTest::newRow("message while invisible stays hidden")
-        << QStringList{"invisible", "message:hello"} << "" << "" << "M[hello]" << "INV" << "[hello]";
-    QTest::newRow("brackets inside a message are dropped")
-        << QStringList{"message:a]b[c"} << "M[abc]" << "ONLINE" << "M[abc]" << "" << "[abc]";
+    QTest::newRow("message while away") << QStringList{"away", "message:brb"} << "M[brb]"
+                                        << "AWAY"
+                                        << "M[brb]"
+                                        << "AWAY"
+                                        << "[brb]";
+    QTest::newRow("message while invisible stays hidden") << QStringList{"invisible", "message:hello"} << ""
+                                                          << ""
+                                                          << "M[hello]"
+                                                          << "INV"
+                                                          << "[hello]";
+    QTest::newRow("brackets inside a message are dropped") << QStringList{"message:a]b[c"} << "M[abc]"
+                                                           << "ONLINE"
+                                                           << "M[abc]"
+                                                           << ""
+                                                           << "[abc]";
 }
 
 void TestServerPresence::presenceChoices()
@@ -225,10 +265,10 @@ void TestServerPresence::namesThatBeginAlikeStayApart()
     ++m_round;
     const QString sam = QString("sam%1").arg(m_round), samuel = QString("sam%1uel").arg(m_round);
     const QString watcherName = QString("watcher%1").arg(m_round);
-    QCOMPARE(m_server->Admin({"account", "import"},
-                             (sam + "\t" + kPassword + "\n" + samuel + "\t" + kPassword + "\n" + watcherName + "\t" +
-                              kPassword + "\n")
-                                 .toUtf8())
+    QCOMPARE(m_server
+                 ->Admin({"account", "import"}, (sam + "\t" + kPassword + "\n" + samuel + "\t" + kPassword +
+                                                 "\n" + watcherName + "\t" + kPassword + "\n")
+                                                    .toUtf8())
                  .ExitCode,
              0);
     QVERIFY(m_server->AddContact(watcherName, sam));

@@ -40,7 +40,8 @@ private:
 void TestServerSession::initTestCase()
 {
     m_server = std::make_unique<ServerProcess>();
-    QVERIFY(m_server->AddAccount("alice", "secret1", {"--level", "2", "--country", "44", "--sex", "F", "--age", "30"}));
+    QVERIFY(m_server->AddAccount("alice", "secret1",
+                                 {"--level", "2", "--country", "44", "--sex", "F", "--age", "30"}));
     QVERIFY(m_server->AddAccount("bob", "secret2"));
     QVERIFY(m_server->AddAccount("carol", "secret3"));
     QVERIFY(m_server->AddContact("bob", "alice"));
@@ -91,12 +92,13 @@ void TestServerSession::login_data()
     QTest::addColumn<QStringList>("answer"); // fields 1 and 2 of RLogin
 
     QTest::newRow("fresh") << TestClient::FreshLogin("alice", "secret1") << QStringList{"OK", "alice"};
-    QTest::newRow("automatic re-login") << TestClient::AutomaticLogin("alice", "secret1")
-                                        << QStringList{"OK", "alice"};
-    QTest::newRow("name in other letter case") << TestClient::FreshLogin("ALICE", "secret1")
-                                               << QStringList{"OK", "alice"};
+    QTest::newRow("automatic re-login")
+        << TestClient::AutomaticLogin("alice", "secret1") << QStringList{"OK", "alice"};
+    QTest::newRow("name in other letter case")
+        << TestClient::FreshLogin("ALICE", "secret1") << QStringList{"OK", "alice"};
     QTest::newRow("unknown name") << TestClient::FreshLogin("nobody", "secret1") << QStringList{"NO", "NAME"};
-    QTest::newRow("wrong password") << TestClient::FreshLogin("alice", "secret2") << QStringList{"NO", "PASS"};
+    QTest::newRow("wrong password") << TestClient::FreshLogin("alice", "secret2")
+                                    << QStringList{"NO", "PASS"};
 }
 
 void TestServerSession::login()

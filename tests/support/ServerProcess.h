@@ -30,9 +30,15 @@ public:
         SetSetting(QStringLiteral("passwords/opslimit"), 1);
         SetSetting(QStringLiteral("passwords/memlimit"), 8192);
     }
-    ~ServerProcess() { Stop(); }
+    ~ServerProcess()
+    {
+        Stop();
+    }
 
-    QString DataDir() const { return m_dir.path(); }
+    QString DataDir() const
+    {
+        return m_dir.path();
+    }
 
     // "section/key" of DIR/parlomexd.ini; takes effect at the next Start.
     void SetSetting(const QString &key, const QVariant &value)
@@ -48,9 +54,9 @@ public:
         m_stdout.clear();
         m_process.setProgram(m_program);
         m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--data-dir"), DataDir(),
-                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                QStringLiteral("0"), QStringLiteral("--voice-port"), QStringLiteral("0"),
-                                QStringLiteral("--video-port"), QStringLiteral("0")});
+                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--voice-port"),
+                                QStringLiteral("0"), QStringLiteral("--video-port"), QStringLiteral("0")});
         m_process.start();
         if (!m_process.waitForStarted(timeoutMs))
             return false;
@@ -87,12 +93,27 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
-    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
-    QByteArray StandardOutput() const { return m_stdout; }
+    bool IsRunning() const
+    {
+        return m_process.state() != QProcess::NotRunning;
+    }
+    QByteArray StandardOutput() const
+    {
+        return m_stdout;
+    }
 
-    quint16 TextPort() const { return m_text; }
-    quint16 VoicePort() const { return m_voice; }
-    quint16 VideoPort() const { return m_video; }
+    quint16 TextPort() const
+    {
+        return m_text;
+    }
+    quint16 VoicePort() const
+    {
+        return m_voice;
+    }
+    quint16 VideoPort() const
+    {
+        return m_video;
+    }
 
     // What the server has written to standard error so far.
     QString Log()

@@ -49,7 +49,10 @@ public:
 
     // One envelope holding the messages given (BuildWireMessage texts, appended).
     void SendText(const QByteArray &wireText) { Link.SendRequest(wireText); }
-    void Send(QStringView command, const QStringList &fields = {}) { SendText(BuildWireMessage(command, fields)); }
+    void Send(QStringView command, const QStringList &fields = {})
+    {
+        SendText(BuildWireMessage(command, fields));
+    }
     // Bytes as they stand, for frames the real client would never write.
     void SendRaw(const QByteArray &bytes) { Link.Socket->write(bytes); }
 
@@ -66,16 +69,17 @@ public:
     // The fresh login of 13 fields.
     static QByteArray FreshLogin(const QString &name, const QString &password)
     {
-        return BuildWireMessage(u"Login", {name, password, QStringLiteral("0A1B2C3D4E5F"), QStringLiteral("neWss"),
-                                           QStringLiteral("For Logins"), QStringLiteral("id"), QStringLiteral("id"),
-                                           QStringLiteral("Linux"), QStringLiteral("BIOS"), QStringLiteral("4096 MB RAM"),
-                                           QStringLiteral("CPU"), QStringLiteral("127.0.0.1"),
-                                           QString::fromLatin1(kVersion)});
+        return BuildWireMessage(
+            u"Login", {name, password, QStringLiteral("0A1B2C3D4E5F"), QStringLiteral("neWss"),
+                       QStringLiteral("For Logins"), QStringLiteral("id"), QStringLiteral("id"),
+                       QStringLiteral("Linux"), QStringLiteral("BIOS"), QStringLiteral("4096 MB RAM"),
+                       QStringLiteral("CPU"), QStringLiteral("127.0.0.1"), QString::fromLatin1(kVersion)});
     }
     // The automatic re-login of 4 fields.
     static QByteArray AutomaticLogin(const QString &name, const QString &password)
     {
-        return BuildWireMessage(u"Login", {name, password, QStringLiteral("0A1B2C3D4E5F"), QStringLiteral(" ")});
+        return BuildWireMessage(u"Login",
+                                {name, password, QStringLiteral("0A1B2C3D4E5F"), QStringLiteral(" ")});
     }
 
     // Connects, shakes hands and logs in; the RLogin answer, or nothing.
