@@ -8,9 +8,42 @@
 #include "PasswordHasher.h"
 #include "ServerSettings.h"
 
+#include <cstdio>
 #include <optional>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
+
+// While it lives, a password typed at a terminal is not shown; input from a pipe or a
+// file is read as it is.
+class TerminalEchoOff
+{
+public:
+    TerminalEchoOff()
+    {
+        if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &m_saved) != 0)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        m_active = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        if (m_active)
+            std::fputs("Password: ", stderr);
+    }
+    ~TerminalEchoOff()
+    {
+        if (!m_active)
+            return;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        std::fputs("\n", stderr);
+    }
+    TerminalEchoOff(const TerminalEchoOff &) = delete;
+    TerminalEchoOff &operator=(const TerminalEchoOff &) = delete;
+
+private:
+    termios m_saved{};
+    bool m_active = false;
+};
 
 // A whole number from min to max, or nothing.
 std::optional<int> Number(const QString &text, int min, int max)
@@ -60,7 +93,11 @@ bool AdminCommands::OpenStore()
 
 std::optional<QString> AdminCommands::ReadPassword()
 {
-    QString password = m_in.readLine();
+    QString password;
+    {
+        const TerminalEchoOff quiet;
+        password = m_in.readLine();
+    }
     if (password.isNull()) {
         Fail(QStringLiteral("no password on standard input"));
         return std::nullopt;
