@@ -1,10 +1,12 @@
 #include "TDM.h"
 
 #include "FileHelpers.h"
+#include "FtpClient.h"
 #include "HtmlHelpers.h"
 #include "LanguageFile.h"
 #include "MachineId.h"
 #include "ProgramFolder.h"
+#include "ServiceAccount.h"
 #include "SystemHelpers.h"
 #include "TComClient.h"
 #include "TextHelpers.h"
@@ -186,4 +188,9 @@ void TDM::OpenTables()
         LoadTableFile(AccountTable, users);
 }
 
-void TDM::ConnectFtpClient() {}
+void TDM::ConnectFtpClient()
+{
+    Ftp = new FtpClient(ReadServiceAccount(m_programFolder, QStringLiteral("ftp")), this);
+    if (Ftp->IsConfigured())
+        Ftp->Connect();
+}

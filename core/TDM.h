@@ -14,6 +14,7 @@
 #include <array>
 #include <optional>
 
+class FtpClient;
 class TComClient;
 
 // The data module: the server link, the local tables and the state every window reads.
@@ -43,6 +44,10 @@ public:
     // The server link: created with the connect address and port, opened by the main
     // window's server timer.
     TComClient *MainClient = nullptr;
+
+    // The photo service (Data/services.ini [ftp]); quietly off without an account. Its
+    // login is checked at start-up without waiting for it.
+    FtpClient *Ftp = nullptr;
 
     LocalTable AUserTable = MakeAUserTable();
     LocalTable PUserTable = MakePUserTable();
@@ -103,7 +108,8 @@ private:
     void WritePageTemplates();
     void ReadFavorites();
     void OpenTables();
-    // Connects the photo service. Nothing here until that service exists.
+    // Starts the photo service's login check; the result arrives later, a failure is
+    // silent.
     void ConnectFtpClient();
 
     QString Path(const QString &relative) const { return m_programFolder + relative; }

@@ -1,12 +1,15 @@
 #include "DataTables.h"
 #include "FileHelpers.h"
+#include "FtpClient.h"
 #include "LocalTable.h"
 #include "ProgramFolder.h"
+#include "PythonServer.h"
 #include "TComClient.h"
 #include "TDM.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -256,6 +259,32 @@ private Q_SLOTS:
         QCOMPARE(dm.SavePassword, 1); // from the opt.dat the first start created
         QCOMPARE(dm.AccountTable.RecordCount(), 1);
         QCOMPARE(dm.AccountTable.Text(u"Name"), QString("ann"));
+    }
+
+    // The photo service: logged in at start without holding up the start, and quietly
+    // off without an account.
+    void photoServiceAtStart()
+    {
+        {
+            TDM dm(m_folder);
+            QVERIFY(dm.Ftp);
+            QVERIFY(!dm.Ftp->IsConfigured());
+            QVERIFY(!dm.Ftp->IsConnected());
+        }
+
+        QTemporaryDir serverRoot;
+        PythonServer server;
+        QVERIFY2(server.Start(QStringLiteral("ftp_server.py"),
+                              {serverRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("pw-1234")}),
+                 "pyftpdlib server did not start");
+        WriteAll(m_folder + "Data/services.ini", "[ftp]\nhost=127.0.0.1\nport=" + QByteArray::number(server.Port()) +
+                                                      "\nuser=photos@example.org\npassword=pw-1234\ntls=none\n");
+        TDM dm(m_folder);
+        QVERIFY(dm.Ftp->IsConfigured());
+        QVERIFY(!dm.Ftp->IsConnected()); // the start did not wait for the login
+        QSignalSpy finished(dm.Ftp, &FtpClient::ConnectFinished);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(dm.Ftp->IsConnected());
     }
 };
 
