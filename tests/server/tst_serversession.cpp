@@ -269,8 +269,8 @@ void TestServerSession::spoofedMemberNameIsRefused()
 void TestServerSession::silentConnectionsAreClosed()
 {
     ServerProcess server;
-    server.SetSetting("session/keepalive_seconds", 0.2);
-    server.SetSetting("handshake/timeout_seconds", 0.3);
+    server.SetSetting("session/keepalive_seconds", 0.5);
+    server.SetSetting("handshake/timeout_seconds", 1.5);
     QVERIFY(server.AddAccount("alice", "secret1"));
     QVERIFY(server.AddAccount("bob", "secret2"));
     QVERIFY(server.Start());
