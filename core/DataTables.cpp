@@ -81,3 +81,13 @@ QString CountryCodeOfName(const LocalTable &countries, const QString &name)
         return {};
     return countries.TextAt(countries.IndexOf(u"Name", name), u"N");
 }
+
+bool SaveAccountTable(const LocalTable &accounts, const QString &path)
+{
+    LocalTable withoutPasswords = accounts;
+    for (int row = 1; row <= withoutPasswords.RecordCount(); ++row) {
+        withoutPasswords.SetRecNo(row);
+        withoutPasswords.SetText(u"Pass", QString());
+    }
+    return SaveTableFile(withoutPasswords, path);
+}

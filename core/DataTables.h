@@ -15,6 +15,11 @@ LocalTable MakeChatFormTable(); // open room windows
 LocalTable MakeInfoTable();     // ticker texts
 LocalTable MakeRoomTable();     // the user's own room
 
+// Writes the remembered accounts to their file (Data/user.dat) with every Pass field
+// empty: a remembered password lives in the PasswordStore, never in this file. As
+// SaveTableFile otherwise (an empty table deletes the file).
+bool SaveAccountTable(const LocalTable &accounts, const QString &path);
+
 // The Name of the country whose number N equals the code (compared as numbers, so "4"
 // finds "004"); empty when the code is not a number above 0 or no country has it.
 QString CountryNameOfCode(const LocalTable &countries, const QString &code);

@@ -1,5 +1,7 @@
 #include "DataTables.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestDataTables : public QObject
@@ -71,6 +73,36 @@ private Q_SLOTS:
         const LocalTable closed = MakeCountryTable();
         QCOMPARE(CountryNameOfCode(closed, "276"), QString());
         QCOMPARE(CountryCodeOfName(closed, "Germany"), QString());
+    }
+
+    void savedAccountsKeepNoPassword()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("user.dat"));
+        LocalTable accounts = MakeAccountTable();
+        accounts.Open();
+        QVERIFY(
+            accounts.AppendRecord({QStringLiteral("ann"), QStringLiteral("s3cret-pw"), QStringLiteral("276"),
+                                   QStringLiteral("F"), QStringLiteral("30"), QStringLiteral("Blocked")}));
+        QVERIFY(
+            accounts.AppendRecord({QStringLiteral("bob"), QStringLiteral("hunter22"), QStringLiteral("40")}));
+        QVERIFY(SaveAccountTable(accounts, path));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.contains("s3cret-pw"));
+        QVERIFY(!bytes.contains("hunter22"));
+
+        LocalTable loaded = MakeAccountTable();
+        QVERIFY(LoadTableFile(loaded, path));
+        QCOMPARE(loaded.RecordCount(), 2);
+        QCOMPARE(loaded.TextAt(0, u"Name"), QStringLiteral("ann"));
+        QCOMPARE(loaded.TextAt(0, u"Pass"), QString());
+        QCOMPARE(loaded.TextAt(0, u"BlockedUsers"), QStringLiteral("Blocked"));
+        QCOMPARE(loaded.TextAt(1, u"Country"), QStringLiteral("40"));
+        // The table in memory is not changed by saving.
+        QCOMPARE(accounts.TextAt(0, u"Pass"), QStringLiteral("s3cret-pw"));
     }
 };
 
