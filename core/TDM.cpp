@@ -1,29 +1,54 @@
 #include "TDM.h"
 
+#include "AccountCommands.h"
+#include "ContactCommands.h"
+#include "ContactTreeOps.h"
+#include "Dialogs.h"
+#include "Dispatcher.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "HtmlHelpers.h"
 #include "LanguageFile.h"
 #include "MachineId.h"
+#include "MainWindowOps.h"
 #include "ProgramFolder.h"
 #include "ServiceAccount.h"
+#include "SessionCommands.h"
 #include "SystemHelpers.h"
 #include "TComClient.h"
+#include "TResForm.h"
 #include "TextHelpers.h"
+#include "TrayIcon.h"
+#include "WireCodec.h"
+#include "WireMessage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
 
 namespace {
 
 const QString DefaultEchoPreset = QStringLiteral("Reverb.Distance Echo");
 const QString DefaultFontName = QStringLiteral("Tahoma");
+// The texts parlomexd expects and answers with unless its settings say otherwise.
+const QString DefaultClientHandshake = QStringLiteral("$5041524C");
+const QString DefaultServerHandshake = QStringLiteral("$4F4D4558");
+constexpr int kCheckConnectMs = 10000;
+constexpr int kCloseMs = 1000;
 
 } // namespace
 
 TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &server, QObject *parent)
-    : QObject(parent), MainClient(new TComClient(this)), m_programFolder(programFolder)
+    : QObject(parent), MainClient(new TComClient(this)), CheckConnectTimer(new QTimer(this)),
+      CloseTimer(new QTimer(this)), m_programFolder(programFolder), m_dispatcher(std::make_unique<Dispatcher>())
 {
+    CheckConnectTimer->setInterval(kCheckConnectMs);
+    CloseTimer->setInterval(kCloseMs);
+    connect(CheckConnectTimer, &QTimer::timeout, this, &TDM::CheckConnectTimerTimer);
+    connect(CloseTimer, &QTimer::timeout, this, &TDM::CloseTimerTimer);
+
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder += u'/';
     InterfaceTexts.resize(InterfaceTextCount);
@@ -33,6 +58,7 @@ TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &serve
     ResetSession();
     CreateFolders();
     ReadServerAddress(server);
+    ReadHandshakeTexts();
     ReadEchoPreset();
     ReadOptions();
     ReadFontSettings();
@@ -45,6 +71,13 @@ TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &serve
 
 TDM::~TDM()
 {
+    // The link may still report its end while the members below are going.
+    MainClient->OnRead = nullptr;
+    MainClient->OnConnect = nullptr;
+    MainClient->OnDisconnect = nullptr;
+    MainClient->OnLookup = nullptr;
+    MainClient->OnConnecting = nullptr;
+    MainClient->OnError = nullptr;
     DeleteFilesInFolder(Path(Folder::Temp));
     DeleteFilesInFolder(Path(Folder::WebImages));
 }
@@ -193,4 +226,125 @@ void TDM::ConnectFtpClient()
     Ftp = new FtpClient(ReadServiceAccount(m_programFolder, QStringLiteral("ftp")), this);
     if (Ftp->IsConfigured())
         Ftp->Connect();
+}
+
+void TDM::ReadHandshakeTexts()
+{
+    QSettings ini(Path(LocalFile::Services), QSettings::IniFormat);
+    ClientHandshake = ini.value(QStringLiteral("handshake/client_text"), DefaultClientHandshake).toString();
+    ServerHandshake = ini.value(QStringLiteral("handshake/server_text"), DefaultServerHandshake).toString();
+}
+
+QUrl TDM::SitePage(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://") + SiteAddress + path);
+}
+
+bool TDM::SendRequest(QStringView command, const QStringList &fields)
+{
+    if (!MainClient->Active())
+        return false;
+    return MainClient->SendRequest(BuildWireMessage(command, fields));
+}
+
+void TDM::StartSession(const SessionServices &services)
+{
+    Q_ASSERT(services.resources && services.window && services.dialogs && services.shell && services.passwords);
+    if (m_sessionCommands)
+        return;
+    m_services = services;
+    if (!m_services.terminate)
+        m_services.terminate = [] { QCoreApplication::quit(); };
+
+    m_sessionCommands = std::make_unique<SessionCommands>(*this, m_services);
+    m_accountCommands = std::make_unique<AccountCommands>(*this, m_services);
+    m_contactCommands = std::make_unique<ContactCommands>(*this, m_services);
+    m_sessionCommands->Register(*m_dispatcher);
+    m_accountCommands->Register(*m_dispatcher);
+    m_contactCommands->Register(*m_dispatcher);
+
+    m_tray = new TrayIcon(*m_services.resources, *m_services.window, this);
+
+    MainClient->OnRead = [this](const QByteArray &body) { MainClientRead(body); };
+    MainClient->OnLookup = [this] { MainClientLookup(); };
+    MainClient->OnConnecting = [this] { MainClientConnecting(); };
+    MainClient->OnConnect = [this] { MainClientConnect(); };
+    MainClient->OnDisconnect = [this] { MainClientDisconnect(); };
+}
+
+void TDM::MainClientRead(const QByteArray &body)
+{
+    m_dispatcher->HandleBody(body);
+}
+
+void TDM::MainClientLookup()
+{
+    if (m_tray)
+        m_tray->SetPicture(TResForm::Picture::ConImage);
+}
+
+void TDM::MainClientConnecting()
+{
+    MainClientLookup();
+}
+
+void TDM::MainClientConnect()
+{
+    // The re-login travels before the handshake; the server holds it until the
+    // handshake is right.
+    if (LoggedIn) {
+        if (!OwnName.isEmpty() && !OwnPassword.isEmpty() && !MachineId.isEmpty())
+            SendRequest(u"Login", {OwnName, OwnPassword, MachineId, QStringLiteral(" ")});
+    } else {
+        m_services.window->SetLoginControlsEnabled(true);
+    }
+    m_tray->SetPicture(TResForm::Picture::OnImage);
+    SendRequest(u"CLIENT_SHAKE_HAND", {ClientHandshake});
+    SendRequest(u"CLIENT_GETVER", {ClientVersion});
+    m_services.resources->PlayEventSound(QStringLiteral("Connect.wav"));
+}
+
+void TDM::MainClientDisconnect()
+{
+    m_tray->SetPicture(TResForm::Picture::OffImage);
+    if (LoggedIn) {
+        ContactTreeOps &tree = m_services.window->ContactTree();
+        for (int row = 0; row < AUserTable.RecordCount(); ++row)
+            tree.RemoveContactNode(QStringLiteral("AIM"), AUserTable.TextAt(row, u"Name"));
+        AUserTable.EmptyTable();
+        tree.Repaint();
+    } else {
+        m_services.window->SetLoginControlsEnabled(false);
+    }
+    // The logged-in flag stays: the next connection logs in again by itself.
+    CheckConnectTimer->start();
+}
+
+void TDM::CheckConnectTimerTimer()
+{
+    if (!m_sessionCommands)
+        return;
+    CheckConnectTimer->stop();
+    if (!MainClient->Active()) {
+        m_services.dialogs->Show(Dialogs::Kind::Message,
+                                 QStringLiteral("Connection had been disconnected, pls restart the program"));
+        MainClient->SetActive(true);
+    }
+    CheckConnectTimer->start();
+}
+
+void TDM::QuitProgram()
+{
+    if (!m_sessionCommands)
+        return;
+    m_services.window->StopTicker();
+    CloseTimer->start();
+}
+
+void TDM::CloseTimerTimer()
+{
+    if (!m_sessionCommands)
+        return;
+    CloseTimer->stop();
+    m_services.window->CloseWindow();
 }

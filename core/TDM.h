@@ -3,6 +3,7 @@
 #include "DataTables.h"
 #include "LocalTable.h"
 #include "RestrictionSwitches.h"
+#include "SessionServices.h"
 #include "StartOptions.h"
 #include "UserRights.h"
 
@@ -10,12 +11,20 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
+#include <memory>
 #include <optional>
 
+class AccountCommands;
+class ContactCommands;
+class Dispatcher;
 class FtpClient;
+class QTimer;
+class SessionCommands;
 class TComClient;
+class TrayIcon;
 
 // The data module: the server link, the local tables and the state every window reads.
 // Creating it runs the start-up: folders, local files, tables. Destroying it deletes the
@@ -45,6 +54,40 @@ public:
     // window's server timer.
     TComClient *MainClient = nullptr;
 
+    // Starts the session: the link events, the server messages and the tray icon, with
+    // the windows and services they act on. Called once, when the main window exists.
+    void StartSession(const SessionServices &services);
+
+    // The table of server commands; windows that arrive later register theirs here.
+    Dispatcher &Commands() { return *m_dispatcher; }
+    // Null before StartSession.
+    TrayIcon *Tray() const { return m_tray; }
+
+    // A page of the configured web site ("/NewAccount.pmx").
+    QUrl SitePage(const QString &path) const;
+
+    // Seals a request and writes it on MainClient while the link is up; false (nothing
+    // sent) otherwise.
+    bool SendRequest(QStringView command, const QStringList &fields);
+
+    // The OnRead handler of MainClient: one frame body.
+    void MainClientRead(const QByteArray &body);
+    // The link events of MainClient.
+    void MainClientLookup();
+    void MainClientConnecting();
+    void MainClientConnect();
+    void MainClientDisconnect();
+
+    // Watches the link after a disconnect and after login (10 s): while the link is down
+    // the user is told every tick and a new attempt starts when the message is closed.
+    QTimer *CheckConnectTimer = nullptr;
+    void CheckConnectTimerTimer();
+    // Closes the main window one tick after QuitProgram.
+    QTimer *CloseTimer = nullptr;
+    void CloseTimerTimer();
+    // Stops the ticker and ends the program one timer tick later.
+    void QuitProgram();
+
     // The photo service (Data/services.ini [ftp]); quietly off without an account. Its
     // login is checked at start-up without waiting for it.
     FtpClient *Ftp = nullptr;
@@ -66,6 +109,11 @@ public:
     QString OwnUserId;
     QString AccountLevel; // one digit, compared as text
     bool LoggedIn = false;
+    bool LoginDone = false; // set by an accepted login until the main window is next shown
+    QString OwnColour;      // colour number text of RGetUserIdDColor
+    QString ProfileId;
+    bool ProfileRequestPending = false;
+    QString BlockedListCaption; // the blocked-users list's one entry after login
     quint16 VoicePort = 0;
     quint16 VideoPort = 0;
     RestrictionSwitches Restrictions;
@@ -76,6 +124,9 @@ public:
     QString ConnectAddress; // host of the server link
     quint16 ServerPort = DefaultServerPort;
     int ConnectAttempts = 0;
+    // The handshake texts of client and server (Data/services.ini [handshake]).
+    QString ClientHandshake;
+    QString ServerHandshake;
     QString BrowserKind;
 
     // Local settings
@@ -101,6 +152,7 @@ private:
     void ResetSession();
     void CreateFolders();
     void ReadServerAddress(const std::optional<ServerAddress> &server);
+    void ReadHandshakeTexts();
     void ReadEchoPreset();
     void ReadOptions();
     void ReadFontSettings();
@@ -115,4 +167,10 @@ private:
     QString Path(const QString &relative) const { return m_programFolder + relative; }
 
     QString m_programFolder;
+    SessionServices m_services;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<SessionCommands> m_sessionCommands;
+    std::unique_ptr<AccountCommands> m_accountCommands;
+    std::unique_ptr<ContactCommands> m_contactCommands;
+    TrayIcon *m_tray = nullptr;
 };
