@@ -5,6 +5,7 @@
 #include "TDM.h"
 #include "TResForm.h"
 
+#include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@ class TestContactTree : public QObject
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TResForm> m_res;
     std::unique_ptr<ContactTree> m_tree;
+    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
     bool m_roomOpen = false;
 
     ContactModel &Model() { return *m_tree->Model(); }
@@ -107,6 +109,9 @@ private Q_SLOTS:
         m_res = std::make_unique<TResForm>(*m_dm);
         m_roomOpen = false;
         m_tree = std::make_unique<ContactTree>(*m_dm, *m_res, [this] { return m_roomOpen; });
+        // Checks the model's answers to its views after every change of every test.
+        m_modelTester = std::make_unique<QAbstractItemModelTester>(
+            m_tree->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_tree->resize(271, 400);
         m_tree->BuildContactGroups();
         m_tree->show();
@@ -115,6 +120,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_modelTester.reset();
         m_tree.reset();
         m_res.reset();
         m_dm.reset();
@@ -203,10 +209,15 @@ private Q_SLOTS:
         }
         QCOMPARE(Contacts("AIM"), (QStringList{"Alice", "bob", "carol"}));
 
+        // A moved row keeps its selection: the view's indexes follow it.
+        const QPersistentModelIndex alice = Find("Alice");
+        const QPersistentModelIndex carol = Find("carol");
         m_tree->RenameContactNode("Alice", "zed");
         QCOMPARE(Contacts("AIM"), (QStringList{"bob", "carol", "zed"}));
+        QCOMPARE(alice.data().toString(), QString("zed"));
         m_tree->RenameContactNode("carol", "Aaron");
         QCOMPARE(Contacts("AIM"), (QStringList{"Aaron", "bob", "zed"}));
+        QCOMPARE(carol.data().toString(), QString("Aaron"));
     }
 
     void removeContactNodeComparesTheWholeText()
