@@ -71,7 +71,8 @@ AccountCommands::Flow AccountCommands::RGetUsersOnlineCount(const WireMessage &m
 AccountCommands::Flow AccountCommands::RSetInfo(const WireMessage &m)
 {
     if (m.Field(6) == u"Not") {
-        m_services.dialogs->Show(Dialogs::Kind::Message, QStringLiteral("Information has been Updated Successfully"));
+        m_services.dialogs->Show(Dialogs::Kind::Message,
+                                 QStringLiteral("Information has been Updated Successfully"));
         return Flow::Next;
     }
     LocalTable &accounts = m_dm.AccountTable;
@@ -91,7 +92,8 @@ AccountCommands::Flow AccountCommands::RSetInfo(const WireMessage &m)
         m_services.passwords->Write(m_dm.OwnName, m_dm.OwnPassword);
     }
     SaveAccountTable(accounts, m_dm.ProgramFolder() + LocalFile::Users);
-    m_services.dialogs->Show(Dialogs::Kind::Message, QStringLiteral("Your Information has been Updated Successfully"));
+    m_services.dialogs->Show(Dialogs::Kind::Message,
+                             QStringLiteral("Your Information has been Updated Successfully"));
     return Flow::Next;
 }
 
@@ -115,7 +117,8 @@ AccountCommands::Flow AccountCommands::RMatchForget(const WireMessage &m)
         QStringLiteral("Welcome ") + m_dm.OwnName,
         QString(),
         QStringLiteral("Here is your Parlomex Account Password."),
-        QStringLiteral("In order to change your password please login and go to Messanger->Setup Preferences"),
+        QStringLiteral(
+            "In order to change your password please login and go to Messanger->Setup Preferences"),
         QStringLiteral(" select change password option then provide new one Password"),
         QString(),
         QStringLiteral("          ***** Your Nickname:  ") + m.Field(1),
@@ -129,11 +132,13 @@ AccountCommands::Flow AccountCommands::RMatchForget(const WireMessage &m)
         SiteText(),
     };
     const QString indent = QStringLiteral("\n          ");
-    SendMail(mail, QStringLiteral("Note: ") + indent +
-                       QStringLiteral("-Your Password has been mailed to your (inbox/spam folder) successfully.") +
-                       indent +
-                       QStringLiteral("-If you do not receive any email then your provided email address is incorrect") +
-                       indent + QStringLiteral("-Please Contact Parlomex Administration at ") + SiteText());
+    SendMail(
+        mail,
+        QStringLiteral("Note: ") + indent +
+            QStringLiteral("-Your Password has been mailed to your (inbox/spam folder) successfully.") +
+            indent +
+            QStringLiteral("-If you do not receive any email then your provided email address is incorrect") +
+            indent + QStringLiteral("-Please Contact Parlomex Administration at ") + SiteText());
     return Flow::EndBody;
 }
 
@@ -208,7 +213,7 @@ AccountCommands::Flow AccountCommands::RDelBList(const WireMessage &m)
 {
     // Only the message: the remembered account stays as it is.
     if (m_dm.AccountTable.IndexOf(u"Name", m_dm.OwnName) >= 0)
-        m_services.dialogs->Show(Dialogs::Kind::Message,
-                                 QStringLiteral("User ") + m.Field(1) + QStringLiteral("Block User Deleted OK"));
+        m_services.dialogs->Show(Dialogs::Kind::Message, QStringLiteral("User ") + m.Field(1) +
+                                                             QStringLiteral("Block User Deleted OK"));
     return Flow::Next;
 }

@@ -41,9 +41,11 @@ void SessionCommands::Register(Dispatcher &dispatcher)
     using namespace std::placeholders;
     dispatcher.RegisterFirst(QStringLiteral("R_CLIENT_SHAKE_HAND"),
                              std::bind(&SessionCommands::R_CLIENT_SHAKE_HAND, this, _1));
-    dispatcher.RegisterFirst(QStringLiteral("R_CLIENT_GETVER"), std::bind(&SessionCommands::R_CLIENT_GETVER, this, _1));
+    dispatcher.RegisterFirst(QStringLiteral("R_CLIENT_GETVER"),
+                             std::bind(&SessionCommands::R_CLIENT_GETVER, this, _1));
     dispatcher.Register(QStringLiteral("RLogin"), std::bind(&SessionCommands::RLogin, this, _1));
-    dispatcher.Register(QStringLiteral("RGetUserIdDColor"), std::bind(&SessionCommands::RGetUserIdDColor, this, _1));
+    dispatcher.Register(QStringLiteral("RGetUserIdDColor"),
+                        std::bind(&SessionCommands::RGetUserIdDColor, this, _1));
     dispatcher.Register(QStringLiteral("p"), std::bind(&SessionCommands::p, this, _1));
     dispatcher.Register(QStringLiteral("AlreadyLogin"), std::bind(&SessionCommands::AlreadyLogin, this, _1));
     dispatcher.Register(QStringLiteral("CloseUser"), std::bind(&SessionCommands::CloseUser, this, _1));
@@ -195,15 +197,16 @@ void SessionCommands::ShowPhoto(const QString &fileName)
     const QString folder = m_dm.ProgramFolder() + Folder::WebImages;
     // One answer per download: the connection ends with the first report of this name.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
-        ftp, &FtpClient::DownloadFinished, m_dm.MainClient,
-        [this, photo, connection](const QString &remoteName, const QString &localPath, bool ok, const QString &) {
-            if (remoteName != photo)
-                return;
-            QObject::disconnect(*connection);
-            if (ok)
-                m_services.window->ShowProfilePhoto(localPath);
-        });
+    *connection =
+        QObject::connect(ftp, &FtpClient::DownloadFinished, m_dm.MainClient,
+                         [this, photo, connection](const QString &remoteName, const QString &localPath,
+                                                   bool ok, const QString &) {
+                             if (remoteName != photo)
+                                 return;
+                             QObject::disconnect(*connection);
+                             if (ok)
+                                 m_services.window->ShowProfilePhoto(localPath);
+                         });
     ftp->Download(photo, folder);
 }
 

@@ -23,7 +23,8 @@ QString OsReleaseValue(const QString &text, const QString &key)
         if (!line.startsWith(key + u'='))
             continue;
         QString value = line.mid(key.size() + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\'')) && value.endsWith(value.front()))
+        if (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\'')) &&
+            value.endsWith(value.front()))
             value = value.mid(1, value.size() - 2);
         return value;
     }
@@ -57,7 +58,8 @@ QString DefaultRouteInterface(const QString &routes)
     // Iface Destination Gateway ...; the default route has destination 00000000.
     const QStringList lines = routes.split(u'\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList columns = lines.at(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList columns =
+            lines.at(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (columns.size() > 1 && columns.at(1) == u"00000000")
             return columns.at(0);
     }
@@ -93,7 +95,9 @@ SystemFacts ReadSystemFacts(const QString &root)
     facts.bios = (vendor + u' ' + biosVersion).trimmed();
 
     facts.memory = MemoryText(ReadText(base + QStringLiteral("proc/meminfo")));
-    facts.processor = ColonValue(ReadText(base + QStringLiteral("proc/cpuinfo")), QStringLiteral("model name"));
-    facts.address = InterfaceAddress(DefaultRouteInterface(ReadText(base + QStringLiteral("proc/net/route"))));
+    facts.processor =
+        ColonValue(ReadText(base + QStringLiteral("proc/cpuinfo")), QStringLiteral("model name"));
+    facts.address =
+        InterfaceAddress(DefaultRouteInterface(ReadText(base + QStringLiteral("proc/net/route"))));
     return facts;
 }

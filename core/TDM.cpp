@@ -42,7 +42,8 @@ constexpr int kCloseMs = 1000;
 
 TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &server, QObject *parent)
     : QObject(parent), MainClient(new TComClient(this)), CheckConnectTimer(new QTimer(this)),
-      CloseTimer(new QTimer(this)), m_programFolder(programFolder), m_dispatcher(std::make_unique<Dispatcher>())
+      CloseTimer(new QTimer(this)), m_programFolder(programFolder),
+      m_dispatcher(std::make_unique<Dispatcher>())
 {
     CheckConnectTimer->setInterval(kCheckConnectMs);
     CloseTimer->setInterval(kCloseMs);
@@ -249,7 +250,8 @@ bool TDM::SendRequest(QStringView command, const QStringList &fields)
 
 void TDM::StartSession(const SessionServices &services)
 {
-    Q_ASSERT(services.resources && services.window && services.dialogs && services.shell && services.passwords);
+    Q_ASSERT(services.resources && services.window && services.dialogs && services.shell &&
+             services.passwords);
     if (m_sessionCommands)
         return;
     m_services = services;

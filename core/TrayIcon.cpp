@@ -10,8 +10,10 @@ TrayIcon::TrayIcon(TResForm &resources, MainWindowOps &window, QObject *parent)
       m_menu(std::make_unique<QMenu>())
 {
     QMenu *windowMenu = m_menu->addMenu(QStringLiteral("Window"));
-    connect(windowMenu->addAction(QStringLiteral("Show")), &QAction::triggered, this, [this] { m_window.ShowWindow(); });
-    connect(windowMenu->addAction(QStringLiteral("Hide")), &QAction::triggered, this, [this] { m_window.HideWindow(); });
+    connect(windowMenu->addAction(QStringLiteral("Show")), &QAction::triggered, this,
+            [this] { m_window.ShowWindow(); });
+    connect(windowMenu->addAction(QStringLiteral("Hide")), &QAction::triggered, this,
+            [this] { m_window.HideWindow(); });
     // "&&" shows one "&" in a menu caption.
     connect(m_menu->addAction(QStringLiteral("Logout && Exit")), &QAction::triggered, this,
             [this] { m_window.RequestExit(); });

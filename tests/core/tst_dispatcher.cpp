@@ -18,8 +18,8 @@ private:
     {
         QByteArray text;
         for (const QString &m : messages)
-            text += BuildWireMessage(m.section(u':', 0, 0), m.contains(u':') ? QStringList{m.section(u':', 1)}
-                                                                            : QStringList{});
+            text += BuildWireMessage(m.section(u':', 0, 0),
+                                     m.contains(u':') ? QStringList{m.section(u':', 1)} : QStringList{});
         return text;
     }
 
@@ -57,12 +57,13 @@ private Q_SLOTS:
         QTest::newRow("in order") << QStringList{"A:1", "B:2", "C:3"} << QStringList{"A:1", "B:2", "C:3"};
         QTest::newRow("unknown word ignored") << QStringList{"A", "Unknown", "B"} << QStringList{"A", "B"};
         QTest::newRow("ends body") << QStringList{"A", "END", "B"} << QStringList{"A", "END"};
-        QTest::newRow("error abandons the rest") << QStringList{"A", "ERR", "B", "C"} << QStringList{"A", "ERR"};
-        QTest::newRow("handshake answer first")
-            << QStringList{"A", "B", "R_CLIENT_SHAKE_HAND:ok", "C"}
-            << QStringList{"R_CLIENT_SHAKE_HAND:ok", "A", "B", "C"};
+        QTest::newRow("error abandons the rest")
+            << QStringList{"A", "ERR", "B", "C"} << QStringList{"A", "ERR"};
+        QTest::newRow("handshake answer first") << QStringList{"A", "B", "R_CLIENT_SHAKE_HAND:ok", "C"}
+                                                << QStringList{"R_CLIENT_SHAKE_HAND:ok", "A", "B", "C"};
         QTest::newRow("wrong handshake drops the whole body")
-            << QStringList{"A", "B", "R_CLIENT_SHAKE_HAND:bad", "C"} << QStringList{"R_CLIENT_SHAKE_HAND:bad"};
+            << QStringList{"A", "B", "R_CLIENT_SHAKE_HAND:bad", "C"}
+            << QStringList{"R_CLIENT_SHAKE_HAND:bad"};
         QTest::newRow("case matters") << QStringList{"a", "A"} << QStringList{"A"};
     }
 
@@ -85,7 +86,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("handled");
-        QTest::newRow("short wire text as it stands") << QByteArray("\x9A" "A\x9C") << QStringList{"A"};
+        QTest::newRow("short wire text as it stands") << QByteArray("\x9A"
+                                                                    "A\x9C")
+                                                      << QStringList{"A"};
         QTest::newRow("no message start") << QByteArray("ABC") << QStringList{};
         QTest::newRow("empty") << QByteArray() << QStringList{};
     }

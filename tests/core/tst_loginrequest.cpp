@@ -28,11 +28,13 @@ private Q_SLOTS:
     {
         QTemporaryDir root;
         Write(root, "etc/os-release",
-              "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n");
+              "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian "
+              "GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n");
         Write(root, "sys/class/dmi/id/bios_vendor", "SeaBIOS\n");
         Write(root, "sys/class/dmi/id/bios_version", "1.16.2\n");
-        Write(root, "proc/cpuinfo", "processor\t: 0\nmodel name\t: Example CPU @ 2.00GHz\n\nprocessor\t: 1\n"
-                                    "model name\t: Other\n");
+        Write(root, "proc/cpuinfo",
+              "processor\t: 0\nmodel name\t: Example CPU @ 2.00GHz\n\nprocessor\t: 1\n"
+              "model name\t: Other\n");
         Write(root, "proc/meminfo", "MemTotal:       16305484 kB\nMemFree:         1000 kB\n");
         // The default route on the loopback interface, whose address every machine has.
         Write(root, "proc/net/route",
@@ -64,8 +66,9 @@ private Q_SLOTS:
         WireMessage m;
         QVERIFY(NextWireMessage(text, m));
         QCOMPARE(m.Command, QString("Login"));
-        const QStringList expected{"alice",  "secret1", "MACHINE", "neWss",      "For Logins", "debian-12", "debian-12",
-                                   "Debian 12", "BIOS 1",  "100 MB RAM", "CPU",   "10.0.0.5",   "0.0.1.6"};
+        const QStringList expected{"alice",     "secret1",   "MACHINE",   "neWss",  "For Logins",
+                                   "debian-12", "debian-12", "Debian 12", "BIOS 1", "100 MB RAM",
+                                   "CPU",       "10.0.0.5",  "0.0.1.6"};
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(m.Field(i + 1), expected.at(i));
         QCOMPARE(m.Field(14), QString());

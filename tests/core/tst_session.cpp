@@ -58,7 +58,8 @@ struct Client
         dm = std::make_unique<TDM>(folder, ServerAddress{QStringLiteral("127.0.0.1"), port});
         resources = std::make_unique<TResForm>(*dm);
         passwords = std::make_unique<PasswordStore>(folder, PasswordStore::Backend::File);
-        dm->StartSession({resources.get(), &window, &dialogs, &shell, passwords.get(), [this] { ++terminated; }, {}});
+        dm->StartSession(
+            {resources.get(), &window, &dialogs, &shell, passwords.get(), [this] { ++terminated; }, {}});
     }
 
     // The main window's server timer, ticking until the link is up.
@@ -72,7 +73,10 @@ struct Client
         return SubmitFreshLogin(*dm, window, dialogs, name, password, true, SystemFacts{});
     }
 
-    bool WaitLoggedIn() { return QTest::qWaitFor([&] { return dm->LoggedIn && !dm->OwnUserId.isEmpty(); }, 10000); }
+    bool WaitLoggedIn()
+    {
+        return QTest::qWaitFor([&] { return dm->LoggedIn && !dm->OwnUserId.isEmpty(); }, 10000);
+    }
 
     // What the main window's OthersOnline tick asks for.
     void AskForContacts()
@@ -145,10 +149,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
 
-        QTest::newRow("our server, our version") << "" << "0.0.1.6" << "" << "";
-        QTest::newRow("not our server") << "$00000000" << "0.0.1.6"
-                                        << "Invalid Client attempting to connect to parlomex server" << "";
-        QTest::newRow("newer version") << "" << "0.0.1.7" << "New Parlomex messenger is available, kindly download it"
+        QTest::newRow("our server, our version") << ""
+                                                 << "0.0.1.6"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("not our server") << "$00000000"
+                                        << "0.0.1.6"
+                                        << "Invalid Client attempting to connect to parlomex server"
+                                        << "";
+        QTest::newRow("newer version") << ""
+                                       << "0.0.1.7"
+                                       << "New Parlomex messenger is available, kindly download it"
                                        << "http://127.0.0.1/DownloadParlomex.pmx";
     }
 
@@ -191,13 +202,17 @@ private Q_SLOTS:
         QTest::addColumn<LoginSubmission>("result");
         QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("empty name") << "" << "secret1" << true << LoginSubmission::EmptyName
+        QTest::newRow("empty name") << ""
+                                    << "secret1" << true << LoginSubmission::EmptyName
                                     << QStringList{"Please enter your member name"};
-        QTest::newRow("four characters") << "alice" << "abcd" << true << LoginSubmission::ShortPassword
+        QTest::newRow("four characters") << "alice"
+                                         << "abcd" << true << LoginSubmission::ShortPassword
                                          << QStringList{"Password entered is to short!"};
-        QTest::newRow("no password") << "alice" << "" << true << LoginSubmission::ShortPassword
+        QTest::newRow("no password") << "alice"
+                                     << "" << true << LoginSubmission::ShortPassword
                                      << QStringList{"Please enter your password"};
-        QTest::newRow("link down") << "alice" << "secret1" << false << LoginSubmission::LinkDown << QStringList{};
+        QTest::newRow("link down") << "alice"
+                                   << "secret1" << false << LoginSubmission::LinkDown << QStringList{};
     }
 
     void loginInputRefused()
@@ -232,10 +247,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("question");
         QTest::addColumn<QString>("page");
 
-        QTest::newRow("unknown name, register") << "nobody" << "secret1" << true << true
-                                                << "http://127.0.0.1/NewAccount.pmx";
-        QTest::newRow("unknown name, no thanks") << "nobody" << "secret1" << false << true << "";
-        QTest::newRow("wrong password") << "alice" << "wrong-password" << true << false << "";
+        QTest::newRow("unknown name, register")
+            << "nobody"
+            << "secret1" << true << true << "http://127.0.0.1/NewAccount.pmx";
+        QTest::newRow("unknown name, no thanks") << "nobody"
+                                                 << "secret1" << false << true << "";
+        QTest::newRow("wrong password") << "alice"
+                                        << "wrong-password" << true << false << "";
     }
 
     void loginRefusedByServer()
@@ -403,12 +421,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("statusBox");
 
         const QStringList bobOffline{"bob", "7"};
-        QTest::newRow("OnLine for a name not offline") << Messages{{"OnLine", {"carl", "1"}}} << QStringList{}
-                                                       << QStringList{} << "";
+        QTest::newRow("OnLine for a name not offline")
+            << Messages{{"OnLine", {"carl", "1"}}} << QStringList{} << QStringList{} << "";
         QTest::newRow("OnLine for the own name") << Messages{{"CLOffLine", {"me", "1"}}, {"OnLine", {"me"}}}
                                                  << QStringList{} << QStringList{"me"} << "";
         QTest::newRow("OnLine moves an offline contact")
-            << Messages{{"CLOffLine", bobOffline}, {"OnLine", {"bob"}}} << QStringList{"bob"} << QStringList{} << "";
+            << Messages{{"CLOffLine", bobOffline}, {"OnLine", {"bob"}}} << QStringList{"bob"} << QStringList{}
+            << "";
         QTest::newRow("hidden CLOnLine leaves it offline")
             << Messages{{"CLOffLine", bobOffline}, {"CLOnLine", {"bob", "", "", "", "", "", "", "", "", "1"}}}
             << QStringList{} << QStringList{"bob"} << "";
@@ -416,13 +435,14 @@ private Q_SLOTS:
             << Messages{{"CLOnLine", {"bob[hi]"}}, {"CLOffLine", {"bob[hi]", "7"}}} << QStringList{}
             << QStringList{} << "";
         QTest::newRow("changeMeMessage without display name")
-            << Messages{{"CLOnLine", {"bob"}}, {"changeMeMessage", {"bob", "[hi]", ""}}} << QStringList{"bob[hi]"}
-            << QStringList{} << "[hi]";
+            << Messages{{"CLOnLine", {"bob"}}, {"changeMeMessage", {"bob", "[hi]", ""}}}
+            << QStringList{"bob[hi]"} << QStringList{} << "[hi]";
         QTest::newRow("changeMeMessage back to the name")
             << Messages{{"CLOnLine", {"bob[hi]"}}, {"changeMeMessage", {"bob[hi]", "", "bob"}}}
             << QStringList{"bob"} << QStringList{} << "";
         QTest::newRow("RDelCList takes the offline row first")
-            << Messages{{"CLOffLine", bobOffline}, {"RDelCList", {"bob"}}} << QStringList{} << QStringList{} << "";
+            << Messages{{"CLOffLine", bobOffline}, {"RDelCList", {"bob"}}} << QStringList{} << QStringList{}
+            << "";
         QTest::newRow("an id that is no number abandons the body")
             << Messages{{"CLOnLine", {"ann"}}, {"CLOffLine", {"bob", "x7"}}, {"CLOnLine", {"carl"}}}
             << QStringList{"ann"} << QStringList{} << "";
@@ -463,7 +483,8 @@ private Q_SLOTS:
         QVERIFY(client.Connect());
         const auto survives = [&](int count) {
             const int until = keepAlives + count;
-            return QTest::qWaitFor([&] { return keepAlives >= until || !client.dm->MainClient->Active(); }, 20000) &&
+            return QTest::qWaitFor([&] { return keepAlives >= until || !client.dm->MainClient->Active(); },
+                                   20000) &&
                    client.dm->MainClient->Active();
         };
         QVERIFY(survives(10)); // before login, with an empty name
@@ -540,7 +561,8 @@ private Q_SLOTS:
         QVERIFY(m_server->Start());
         client.dm->MainClient->SetPort(m_server->TextPort());
         client.dm->CheckConnectTimerTimer();
-        QCOMPARE(client.dialogs.Texts(), QStringList{"Connection had been disconnected, pls restart the program"});
+        QCOMPARE(client.dialogs.Texts(),
+                 QStringList{"Connection had been disconnected, pls restart the program"});
         // Logged in again by itself: the own row is back.
         QVERIFY(QTest::qWaitFor([&] { return tree.online == QStringList{"alice"}; }, 10000));
         QVERIFY(client.dm->MainClient->Active());
@@ -631,19 +653,23 @@ private Q_SLOTS:
             << Messages{{"RMatchForget", {"alice", "C0DE", "alice@example.org", "pw-field"}},
                         {"RSysShowMsg", {"after the mail"}}}
             << "alice@example.org"
-            << QStringList{"Subject: Parlomex Accout Recovery", "Here is your Parlomex Account Password.",
+            << QStringList{"Subject: Parlomex Accout Recovery",
+                           "Here is your Parlomex Account Password.",
                            "          ***** Your Nickname:  alice",
                            "          ***** Your Email Confirmation code: C0DE",
-                           "          ***** Your Login Password:  pw-field", "Parlomex Administration"}
+                           "          ***** Your Login Password:  pw-field",
+                           "Parlomex Administration"}
             << "Note: \n          -Your Password has been mailed to your (inbox/spam folder) successfully.\n"
                "          -If you do not receive any email then your provided email address is incorrect\n"
                "          -Please Contact Parlomex Administration at http://127.0.0.1";
         QTest::newRow("nick confirmation")
-            << Messages{{"RConfirmCodeChangeEmail", {"", "C0DE", "pw-field", "Pet?", "Rex", "bob@example.org"}}}
+            << Messages{{"RConfirmCodeChangeEmail",
+                         {"", "C0DE", "pw-field", "Pet?", "Rex", "bob@example.org"}}}
             << "bob@example.org"
             << QStringList{"Subject: Parlomex Nick Confirmation",
                            "          ***** Your Email Confirmation code: C0DE",
-                           "          ***** Your Secret Question: Pet?", "          ***** Your Secret Answer: Rex"}
+                           "          ***** Your Secret Question: Pet?",
+                           "          ***** Your Secret Answer: Rex"}
             << "Please Open Your Email Account For Confirmation Code";
     }
 

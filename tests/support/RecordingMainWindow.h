@@ -18,7 +18,8 @@ public:
     int repaints = 0;
     QList<QPair<QString, int>> colours;
 
-    void AddContactNode(const QString &group, const QString &name, int, const QString &, const QString &) override
+    void AddContactNode(const QString &group, const QString &name, int, const QString &,
+                        const QString &) override
     {
         if (QStringList *rows = Group(group))
             rows->append(name);
