@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -626,6 +627,28 @@ private Q_SLOTS:
         // Texts from the network are shown as they are.
         client.Feed({{"RSysShowMsg", {"<b>maintenance</b> at 10"}}, {"RNotMatchForget", {"No such e-mail"}}});
         QCOMPARE(client.dialogs.Texts(), QStringList({"<b>maintenance</b> at 10", "No such e-mail"}));
+    }
+
+    void trayMenu()
+    {
+        Client client(ClosedPort());
+        QMenu *menu = client.dm->Tray()->Menu();
+        const auto action = [&](QMenu *in, const QString &text) -> QAction * {
+            for (QAction *a : in->actions())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        };
+        QAction *windowItem = action(menu, "Window");
+        QVERIFY(windowItem && windowItem->menu());
+        action(windowItem->menu(), "Show")->trigger();
+        QVERIFY(client.window.visible);
+        action(windowItem->menu(), "Hide")->trigger();
+        QVERIFY(!client.window.visible);
+        QCOMPARE(client.window.exitRequests, 0);
+        action(menu, "Logout && Exit")->trigger();
+        QCOMPARE(client.window.exitRequests, 1);
+        QCOMPARE(client.dm->Tray()->Picture(), TResForm::Picture::OffImage);
     }
 
     void serverTimerFallsBackToSiteAddress()
