@@ -3,7 +3,13 @@
 #include "ProgramFolder.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
+#include "DesktopShell.h"
+#include "MessageBoxDialogs.h"
+#include "PasswordStore.h"
+#include "SessionServices.h"
+#include "TComClient.h"
 #include "TDM.h"
+#include "TMainForm.h"
 #include "TResForm.h"
 
 #include <QApplication>
@@ -43,11 +49,31 @@ int main(int argc, char *argv[])
     if (!instance.Claim())
         return 0;
 
+    // The main window shows what the data module holds and acts through it, so it comes
+    // after the data module and the resource window; the session starts once all three
+    // exist.
     TDM dm(folder, options->server);
     TResForm resources(dm);
+    PasswordStore passwords(folder);
+    DesktopShell shell;
+    MessageBoxDialogs dialogs;
+    TMainForm window(dm, resources, dialogs, shell, passwords);
+    MessageBoxDialogs windowDialogs(&window);
 
-    // The main window is the next thing to join this order; until it does there is
-    // nothing to show, and the program ends once start-up has run.
-    std::fprintf(stderr, "parlomex: start-up done in %s; there is no main window yet\n", qPrintable(folder));
-    return 0;
+    SessionServices services;
+    services.resources = &resources;
+    services.window = &window;
+    services.dialogs = &windowDialogs;
+    services.shell = &shell;
+    services.passwords = &passwords;
+    dm.StartSession(services);
+
+    QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] { window.ShowWindow(); });
+    // Hidden windows (the wait window, the tray) must not keep the program alive, nor
+    // may closing the last visible one end it while the main window is only hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    window.show();
+    return QApplication::exec();
 }

@@ -27,12 +27,29 @@ private:
 private Q_SLOTS:
     void freshFolderIsPreparedAndSeeded()
     {
+        // The program keeps running with its main window; start-up is done once the folder
+        // is seeded, and the program is then ended from outside.
         QTemporaryDir dir;
         const QString folder = dir.path() + QStringLiteral("/profile");
-        QCOMPARE(Run({QStringLiteral("--data-dir"), folder}), 0);
-        for (const char *path : {"Data/opt.dat", "Data/font.dat", "Data/favorite.dat", "Data/country.dat",
-                                 "Data/Lang/english.txt", "Data/Sound/Connect.wav", "WebPages/Images"})
-            QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(path)), path);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PARLOMEX_PATH), {QStringLiteral("--data-dir"), folder,
+                                                      QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
+        QVERIFY(program.waitForStarted());
+        const QStringList paths{"Data/opt.dat", "Data/font.dat", "Data/favorite.dat", "Data/country.dat",
+                                "Data/Lang/english.txt", "Data/Sound/Connect.wav", "WebPages/Images"};
+        const auto seeded = [&] {
+            for (const QString &path : paths)
+                if (!QFileInfo::exists(folder + QLatin1Char('/') + path))
+                    return false;
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(seeded, 60000));
+        QVERIFY(program.state() == QProcess::Running);
+        program.kill();
+        program.waitForFinished();
     }
 
     void badServerOptionIsRefused()

@@ -1,0 +1,375 @@
+#include "ContactModel.h"
+#include "ContactTree.h"
+#include "FileHelpers.h"
+#include "InfoTicker.h"
+#include "PasswordStore.h"
+#include "ProgramFolder.h"
+#include "RecordingShell.h"
+#include "ScriptedDialogs.h"
+#include "ServerProcess.h"
+#include "SessionServices.h"
+#include "TComClient.h"
+#include "TDM.h"
+#include "TIMData.h"
+#include "TMainForm.h"
+#include "TResForm.h"
+#include "TestClient.h"
+#include "TfrmdownloadClick.h"
+#include "TfrmloginWait.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The whole client side (data module, resource window, main window) in a fresh program
+// folder, connected to a real server.
+struct Client
+{
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TResForm> res;
+    std::unique_ptr<PasswordStore> passwords;
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    std::unique_ptr<TMainForm> window;
+
+    explicit Client(quint16 port)
+    {
+        folder = dir.path() + QStringLiteral("/profile/");
+        PrepareProgramFolder(folder);
+        QDir().mkpath(folder + QStringLiteral("Data"));
+        // No automatic login: the tests press the button themselves.
+        WriteTextLines(folder + QStringLiteral("Data/favorite.dat"), {QStringLiteral("0")});
+        dm = std::make_unique<TDM>(folder, ServerAddress{QStringLiteral("127.0.0.1"), port});
+        res = std::make_unique<TResForm>(*dm);
+        passwords = std::make_unique<PasswordStore>(folder, PasswordStore::Backend::File);
+        window = std::make_unique<TMainForm>(*dm, *res, dialogs, shell, *passwords);
+        SessionServices services;
+        services.resources = res.get();
+        services.window = window.get();
+        services.dialogs = &dialogs;
+        services.shell = &shell;
+        services.passwords = passwords.get();
+        services.terminate = [] {};
+        dm->StartSession(services);
+        window->show();
+    }
+
+    bool WaitLinkUp() { return QTest::qWaitFor([this] { return window->btnLogin->isEnabled(); }, 10000); }
+
+    // Types the name and password and runs the login as the button and the wait window do.
+    void Login(const QString &name, const QString &password)
+    {
+        window->cbName->setEditText(name);
+        window->edPassword->setText(password);
+        QTest::mouseClick(window->btnLogin, Qt::LeftButton);
+        window->WaitWindow()->ConTimerTimer();
+    }
+
+    bool WaitLoggedIn()
+    {
+        return QTest::qWaitFor([this] { return window->pnlChat->isVisible() && dm->LoggedIn; }, 10000);
+    }
+
+    QStringList TreeTexts(const QString &groupKind) const
+    {
+        QStringList texts;
+        ContactModel *model = window->VTS->Model();
+        const QModelIndex group = model->GroupIndex(groupKind);
+        for (int row = 0; row < model->rowCount(group); ++row)
+            texts << model->Row(model->index(row, 0, group))->DisplayText;
+        return texts;
+    }
+};
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        QVERIFY(m_server->AddAccount(QStringLiteral("alice"), QStringLiteral("secret1")));
+        QVERIFY(m_server->AddAccount(QStringLiteral("bob"), QStringLiteral("secret2")));
+        QVERIFY(m_server->AddAccount(QStringLiteral("helper"), QStringLiteral("secret3"), {QStringLiteral("--level"), QStringLiteral("2")}));
+        QVERIFY(m_server->AddAccount(QStringLiteral("boss"), QStringLiteral("secret4"), {QStringLiteral("--level"), QStringLiteral("4")}));
+        QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
+        QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
+    }
+
+    void loginRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << "" << "secret1" << "Please enter your member name";
+        QTest::newRow("short password") << "alice" << "abcd" << "Password entered is to short!";
+        QTest::newRow("empty password") << "alice" << "" << "Please enter your password";
+    }
+
+    void loginRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.window->cbName->setEditText(name);
+        client.window->edPassword->setText(password);
+        QTest::mouseClick(client.window->btnLogin, Qt::LeftButton);
+        // The main window gives way to the wait window until the login is built.
+        QVERIFY(!client.window->isVisible());
+        QVERIFY(client.window->WaitWindow()->isVisible());
+        client.window->WaitWindow()->ConTimerTimer();
+        QVERIFY(client.window->isVisible());
+        QVERIFY(!client.window->WaitWindow()->isVisible());
+        QCOMPARE(client.dialogs.Texts(), QStringList{message});
+        QVERIFY(client.window->LoginPanel->isVisible());
+    }
+
+    void loginWithTheLinkDownBringsTheWindowBack()
+    {
+        // Nothing listens on this port: the login cannot be sent, and the user must not be
+        // left without a window.
+        Client client(1);
+        client.window->cbName->setEditText(QStringLiteral("alice"));
+        client.window->edPassword->setText(QStringLiteral("secret1"));
+        client.window->LoginButtonClick();
+        QVERIFY(!client.window->isVisible());
+        client.window->WaitWindow()->ConTimerTimer();
+        QVERIFY(client.window->isVisible());
+        QVERIFY(client.dialogs.shown.isEmpty());
+    }
+
+    void wrongPasswordShowsTheRefusal()
+    {
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("alice"), QStringLiteral("wrong-one"));
+        QVERIFY(QTest::qWaitFor([&] { return !client.dialogs.shown.isEmpty(); }, 10000));
+        QCOMPARE(client.dialogs.Texts(), QStringList{client.dm->Text(14)});
+        QVERIFY(client.window->isVisible());
+        QVERIFY(client.window->LoginPanel->isVisible());
+    }
+
+    void loginEndsOnTheContactPanel()
+    {
+        TestClient bob(m_server->TextPort());
+        QVERIFY(bob.Connect());
+        QVERIFY(bob.Handshake());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret2")));
+
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
+        QVERIFY(client.WaitLoggedIn());
+        QVERIFY(!client.window->LoginPanel->isVisible());
+        QCOMPARE(client.window->windowTitle(), QStringLiteral("alice"));
+        QCOMPARE(client.window->height(), 550);
+        QVERIFY(client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("alice")));
+
+        // The first OthersOnline tick brings the contacts that are online.
+        client.window->OthersOnlineTimer();
+        QVERIFY(QTest::qWaitFor([&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); },
+                                10000));
+        QVERIFY(!client.window->OthersOnline->isActive());
+
+        // bob sees alice's presence and status message change.
+        bob.Clear();
+        client.window->DoNotDistrub1Click();
+        QCOMPARE(client.window->lbStatus->text(), QStringLiteral("DND"));
+        const auto status = bob.Next(u"RSET_STATUS");
+        QVERIFY(status.has_value());
+        QCOMPARE(status->Field(2), QStringLiteral("DND"));
+
+        bob.Clear();
+        client.window->edStatusMsg->setText(QStringLiteral("at lunch"));
+        QTest::keyClick(client.window->edStatusMsg, Qt::Key_Return);
+        const auto changed = bob.Next(u"CLOnLine");
+        QVERIFY(changed.has_value());
+        QCOMPARE(changed->Field(1), QStringLiteral("alice[at lunch]"));
+        QVERIFY(QTest::qWaitFor([&] { return client.window->edStatusMsg->text() == u"[at lunch]"; }, 10000));
+
+        bob.Clear();
+        client.window->edStatusMsg->clear();
+        QTest::keyClick(client.window->edStatusMsg, Qt::Key_Return);
+        const auto plain = bob.Next(u"CLOnLine");
+        QVERIFY(plain.has_value());
+        QCOMPARE(plain->Field(1), QStringLiteral("alice"));
+
+        bob.Clear();
+        client.window->Invisible1Click();
+        const auto gone = bob.Next(u"OffLine");
+        QVERIFY(gone.has_value());
+        QCOMPARE(gone->Field(1), QStringLiteral("alice"));
+    }
+
+    void menuItemsByLevel_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("supportPanel");
+        QTest::addColumn<bool>("commandWindow");
+        QTest::newRow("level 0") << "alice" << "secret1" << false << false;
+        QTest::newRow("level 2") << "helper" << "secret3" << true << false;
+        QTest::newRow("level 4") << "boss" << "secret4" << true << true;
+    }
+
+    void menuItemsByLevel()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(bool, supportPanel);
+        QFETCH(bool, commandWindow);
+        Client client(m_server->TextPort());
+        TMainForm &w = *client.window;
+        const auto visible = [&w](const char *caption) {
+            QAction *action = w.MenuAction(QString::fromUtf8(caption));
+            return action && action->isVisible();
+        };
+        QVERIFY(!visible("Tell a Friend about Parlomex"));
+        QVERIFY(!visible("&Support Room Admin Panel"));
+        QVERIFY(QTest::qWaitFor([&] { return client.window->btnLogin->isEnabled(); }, 10000));
+        client.Login(name, password);
+        QVERIFY(client.WaitLoggedIn());
+        QVERIFY(visible("Tell a Friend about Parlomex"));
+        QVERIFY(visible("Exit"));
+        QVERIFY(visible("About Parlomex"));
+        QVERIFY(!visible("Setup Preferences..."));
+        QCOMPARE(visible("&Support Room Admin Panel"), supportPanel);
+        QCOMPARE(visible("Admin's Command Window"), commandWindow);
+        QVERIFY(visible("&Room"));
+        QVERIFY(visible("&Favorites"));
+    }
+
+    void createPrivateRoomWithoutARoomWindow()
+    {
+        // Without a room window there is nothing to leave: no question, both requests go.
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("bob"), QStringLiteral("secret2"));
+        QVERIFY(client.WaitLoggedIn());
+        client.window->CreatePrivateRoomClick();
+        QVERIFY(client.dialogs.shown.isEmpty());
+        client.window->ShowMeInRoomClick();
+        QCOMPARE(client.dialogs.Texts(),
+                 QStringList{QStringLiteral("Please Join A Room to show others you are in that Room")});
+    }
+
+    void exitAsksUnlessTold()
+    {
+        Client client(m_server->TextPort());
+        client.dialogs.answers = {false};
+        client.window->RequestExit();
+        QCOMPARE(client.dialogs.Texts(), QStringList{QStringLiteral("Are you sure you want to exit?")});
+        QVERIFY(!client.window->Closing());
+        QVERIFY(!client.dm->CloseTimer->isActive());
+
+        // A close from the title bar asks too, and is refused on No.
+        client.dialogs.answers = {false};
+        QVERIFY(!client.window->close());
+        QCOMPARE(client.dialogs.shown.size(), 2);
+
+        client.dialogs.answers = {true};
+        client.window->RequestExit();
+        QVERIFY(client.window->Closing());
+        QVERIFY(client.dm->CloseTimer->isActive());
+        QSignalSpy closed(client.window.get(), &TMainForm::Closed);
+        client.dm->CloseTimerTimer();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!client.window->isVisible());
+    }
+
+    void exitWithoutAskingDoesNotAsk()
+    {
+        Client client(m_server->TextPort());
+        client.window->SetExitWithoutAsking(true);
+        QSignalSpy closed(client.window.get(), &TMainForm::Closed);
+        client.window->CloseWindow();
+        QVERIFY(client.dialogs.shown.isEmpty());
+        QVERIFY(client.window->Closing());
+        client.dm->CloseTimerTimer();
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void autoLoginCountsDownAndLogsIn()
+    {
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.window->cbName->setEditText(QStringLiteral("alice"));
+        client.window->edPassword->setText(QStringLiteral("secret1"));
+        client.window->chkAutoLogin->click();
+        QVERIFY(client.window->AutoTimer->isActive());
+        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0), QStringLiteral("1"));
+        client.window->AutoTimerTimer();
+        QCOMPARE(client.window->chkAutoLogin->text(), QStringLiteral("Login Automatically(0)"));
+        QVERIFY(!client.window->AutoTimer->isActive());
+        QVERIFY(client.window->WaitWindow()->isVisible());
+
+        client.window->chkAutoLogin->click(); // unticked
+        QVERIFY(!client.window->AutoTimer->isActive());
+        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0), QStringLiteral("0"));
+    }
+
+    void aboutHidesTheDownloadNotice()
+    {
+        Client client(m_server->TextPort());
+        client.window->AboutClick();
+        QVERIFY(client.window->AboutWindow()->isVisible());
+        QVERIFY(!client.window->AboutWindow()->DownloadNoticeVisible());
+        client.window->AboutWindow()->DownloadLinkClick();
+        QCOMPARE(client.shell.opened.size(), 1);
+        QVERIFY(client.shell.opened.first().path().endsWith(QStringLiteral("/DownloadParlomex.pmx")));
+    }
+
+    void tooBigPhotoIsRefused_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly the limit") << 1024000 << true;
+        QTest::newRow("one byte over") << 1024001 << false;
+    }
+
+    void tooBigPhotoIsRefused()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        Client client(m_server->TextPort());
+        const QString path = client.dir.filePath(QStringLiteral("photo.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        file.close();
+        QCOMPARE(client.window->UploadProfilePhoto(path), accepted);
+        QCOMPARE(client.dialogs.shown.isEmpty(), accepted);
+    }
+
+    void tickerAsksForMoreAtTheEnd()
+    {
+        Client client(m_server->TextPort());
+        client.dm->InfoTable.AppendRecord({QStringLiteral("first")});
+        client.dm->InfoTable.AppendRecord({QStringLiteral("second")});
+        client.dm->InfoTable.First();
+        client.window->StartTicker(QStringLiteral("first"));
+        client.window->InfoPanelPassFinished();
+        QCOMPARE(client.window->InfoPanel->Text(), QStringLiteral("second"));
+        QVERIFY(client.window->TickerRunning());
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

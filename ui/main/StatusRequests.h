@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class TDM;
+
+// The request sequences of the main window's presence menu, status box and room items.
+// Each request is sealed and written on its own, in order; while the link is down every
+// one of them is dropped.
+namespace StatusRequests {
+
+void Online(TDM &dm);
+void Invisible(TDM &dm);
+void Away(TDM &dm);
+void DoNotDisturb(TDM &dm);
+
+// Enter in the status box with a text.
+void SetMessage(TDM &dm, const QString &text);
+// "Reset to no Message", or Enter in an empty status box.
+void ResetMessage(TDM &dm);
+// "Show Other's I am In The Room" for the room of the open room window.
+void ShowRoom(TDM &dm, const QString &roomName);
+
+// The OthersOnline tick: the online contacts, the contact list and the ticker texts, in
+// one envelope.
+void AskOthersOnline(TDM &dm);
+
+// The own private room: created, then joined.
+void CreatePrivateRoom(TDM &dm);
+
+} // namespace StatusRequests
