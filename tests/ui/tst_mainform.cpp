@@ -1,3 +1,4 @@
+#include "MainFormClient.h"
 #include "ContactModel.h"
 #include "ContactTree.h"
 #include "FileHelpers.h"
@@ -28,68 +29,6 @@
 #include <QToolButton>
 
 #include <memory>
-
-// The whole client side (data module, resource window, main window) in a fresh program
-// folder, connected to a real server.
-struct Client
-{
-    QTemporaryDir dir;
-    QString folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TResForm> res;
-    std::unique_ptr<PasswordStore> passwords;
-    ScriptedDialogs dialogs;
-    RecordingShell shell;
-    std::unique_ptr<TMainForm> window;
-
-    explicit Client(quint16 port)
-    {
-        folder = dir.path() + QStringLiteral("/profile/");
-        PrepareProgramFolder(folder);
-        QDir().mkpath(folder + QStringLiteral("Data"));
-        // No automatic login: the tests press the button themselves.
-        WriteTextLines(folder + QStringLiteral("Data/favorite.dat"), {QStringLiteral("0")});
-        dm = std::make_unique<TDM>(folder, ServerAddress{QStringLiteral("127.0.0.1"), port});
-        res = std::make_unique<TResForm>(*dm);
-        passwords = std::make_unique<PasswordStore>(folder, PasswordStore::Backend::File);
-        window = std::make_unique<TMainForm>(*dm, *res, dialogs, shell, *passwords);
-        SessionServices services;
-        services.resources = res.get();
-        services.window = window.get();
-        services.dialogs = &dialogs;
-        services.shell = &shell;
-        services.passwords = passwords.get();
-        services.terminate = [] {};
-        dm->StartSession(services);
-        window->show();
-    }
-
-    bool WaitLinkUp() { return QTest::qWaitFor([this] { return window->btnLogin->isEnabled(); }, 10000); }
-
-    // Types the name and password and runs the login as the button and the wait window do.
-    void Login(const QString &name, const QString &password)
-    {
-        window->cbName->setEditText(name);
-        window->edPassword->setText(password);
-        QTest::mouseClick(window->btnLogin, Qt::LeftButton);
-        window->WaitWindow()->ConTimerTimer();
-    }
-
-    bool WaitLoggedIn()
-    {
-        return QTest::qWaitFor([this] { return window->pnlChat->isVisible() && dm->LoggedIn; }, 10000);
-    }
-
-    QStringList TreeTexts(const QString &groupKind) const
-    {
-        QStringList texts;
-        ContactModel *model = window->VTS->Model();
-        const QModelIndex group = model->GroupIndex(groupKind);
-        for (int row = 0; row < model->rowCount(group); ++row)
-            texts << model->Row(model->index(row, 0, group))->DisplayText;
-        return texts;
-    }
-};
 
 class TestMainForm : public QObject
 {
@@ -139,6 +78,41 @@ private Q_SLOTS:
         QVERIFY(!client.window->WaitWindow()->isVisible());
         QCOMPARE(client.dialogs.Texts(), QStringList{message});
         QVERIFY(client.window->LoginPanel->isVisible());
+    }
+
+    void rememberedAccountFillsTheLoginPanel_data()
+    {
+        QTest::addColumn<int>("savePassword");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("password saved") << 1 << "secret1";
+        QTest::newRow("password not saved") << 0 << "";
+    }
+
+    void rememberedAccountFillsTheLoginPanel()
+    {
+        // Rows named "OK" stand for accounts whose name was never typed and are skipped.
+        QFETCH(int, savePassword);
+        QFETCH(QString, password);
+        Client client(m_server->TextPort(), [&](Client &c) {
+            c.dm->AccountTable.AppendRecord({QStringLiteral("OK")});
+            c.dm->AccountTable.AppendRecord({QStringLiteral("alice")});
+            c.dm->LastAccountNumber = 2;
+            c.dm->SavePassword = savePassword;
+            c.passwords->Write(QStringLiteral("alice"), QStringLiteral("secret1"));
+        });
+        QCOMPARE(client.window->cbName->count(), 1);
+        QCOMPARE(client.window->cbName->itemText(0), QStringLiteral("alice"));
+        QCOMPARE(client.window->cbName->currentText(), QStringLiteral("alice"));
+        QCOMPARE(client.window->chkSavePassword->isChecked(), savePassword == 1);
+        if (!password.isEmpty())
+            QVERIFY(QTest::qWaitFor([&] { return client.window->edPassword->text() == password; }, 5000));
+        else
+            QVERIFY(client.window->edPassword->text().isEmpty());
+
+        // The switch is written to the options file as the box changes.
+        client.window->chkSavePassword->click();
+        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/opt.dat"))->value(1),
+                 QString::number(1 - savePassword));
     }
 
     void loginWithTheLinkDownBringsTheWindowBack()
