@@ -230,18 +230,45 @@ private Q_SLOTS:
         QVERIFY(visible("&Favorites"));
     }
 
-    void createPrivateRoomWithoutARoomWindow()
+    void roomItemsNeedARoomWindow()
     {
-        // Without a room window there is nothing to leave: no question, both requests go.
+        TestClient bob(m_server->TextPort());
+        QVERIFY(bob.Connect());
+        QVERIFY(bob.Handshake());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret2")));
         Client client(m_server->TextPort());
         QVERIFY(client.WaitLinkUp());
-        client.Login(QStringLiteral("bob"), QStringLiteral("secret2"));
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
         QVERIFY(client.WaitLoggedIn());
-        client.window->CreatePrivateRoomClick();
-        QVERIFY(client.dialogs.shown.isEmpty());
+
+        // Without a room window: a refusal, and the private room needs no question.
         client.window->ShowMeInRoomClick();
         QCOMPARE(client.dialogs.Texts(),
                  QStringList{QStringLiteral("Please Join A Room to show others you are in that Room")});
+        client.dialogs.shown.clear();
+        client.window->CreatePrivateRoomClick();
+        QVERIFY(client.dialogs.shown.isEmpty());
+
+        // A room window, found by the name its ChatFormTable row gives.
+        QWidget room;
+        room.setObjectName(QStringLiteral("room_Lobby"));
+        room.show();
+        client.dm->ChatFormTable.AppendRecord({QStringLiteral("room_Lobby"), QStringLiteral("Lobby"), QStringLiteral("0")});
+        bob.Clear();
+        client.window->ShowMeInRoomClick();
+        const auto shown = bob.Next(u"CLOnLine");
+        QVERIFY(shown.has_value());
+        QCOMPARE(shown->Field(1), QStringLiteral("alice[:Lobby]"));
+
+        // Leaving the room for the private one is asked first; No keeps the room.
+        client.dialogs.answers = {false};
+        client.window->CreatePrivateRoomClick();
+        QCOMPARE(client.dialogs.Texts(),
+                 QStringList{QStringLiteral("Are you sure you want to leave this room and join the new one?")});
+        QVERIFY(room.isVisible());
+        client.dialogs.answers = {true};
+        client.window->CreatePrivateRoomClick();
+        QVERIFY(!room.isVisible());
     }
 
     void exitAsksUnlessTold()
