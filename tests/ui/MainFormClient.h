@@ -38,13 +38,17 @@ struct Client
     std::unique_ptr<TMainForm> window;
 
     // `seed` runs once the data module and the password store exist, before the window.
-    explicit Client(quint16 port, const std::function<void(Client &)> &seed = {})
+    // `prepare` writes into the program folder before the data module reads it.
+    explicit Client(quint16 port, const std::function<void(Client &)> &seed = {},
+                    const std::function<void(const QString &folder)> &prepare = {})
     {
         folder = dir.path() + QStringLiteral("/profile/");
         PrepareProgramFolder(folder);
         QDir().mkpath(folder + QStringLiteral("Data"));
         // No automatic login: the tests press the button themselves.
         WriteTextLines(folder + QStringLiteral("Data/favorite.dat"), {QStringLiteral("0")});
+        if (prepare)
+            prepare(folder);
         dm = std::make_unique<TDM>(folder, ServerAddress{QStringLiteral("127.0.0.1"), port});
         res = std::make_unique<TResForm>(*dm);
         passwords = std::make_unique<PasswordStore>(folder, PasswordStore::Backend::File);

@@ -7,7 +7,9 @@
 #include "ProgramFolder.h"
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
+#include "PythonServer.h"
 #include "ServerProcess.h"
+#include "FtpClient.h"
 #include "SessionServices.h"
 #include "TComClient.h"
 #include "TDM.h"
@@ -23,6 +25,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,7 @@ private Q_SLOTS:
         QVERIFY(m_server->AddAccount(QStringLiteral("bob"), QStringLiteral("secret2")));
         QVERIFY(m_server->AddAccount(QStringLiteral("helper"), QStringLiteral("secret3"), {QStringLiteral("--level"), QStringLiteral("2")}));
         QVERIFY(m_server->AddAccount(QStringLiteral("boss"), QStringLiteral("secret4"), {QStringLiteral("--level"), QStringLiteral("4")}));
+        QVERIFY(m_server->AddAccount(QStringLiteral("dave"), QStringLiteral("secret5")));
         QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
         QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
         QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
@@ -357,6 +362,41 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(client.window->UploadProfilePhoto(path), accepted);
         QCOMPARE(client.dialogs.shown.isEmpty(), accepted);
+    }
+
+    void photoIsUploadedUnderTheOwnUserId()
+    {
+        QTemporaryDir ftpRoot;
+        PythonServer ftp;
+        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"),
+                           {ftpRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("photo-pass")}),
+                 "pyftpdlib server did not start (package python3-pyftpdlib)");
+        Client client(m_server->TextPort(), {}, [&](const QString &folder) {
+            QSettings ini(folder + QStringLiteral("Data/services.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("ftp/host"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("ftp/port"), ftp.Port());
+            ini.setValue(QStringLiteral("ftp/user"), QStringLiteral("photos@example.org"));
+            ini.setValue(QStringLiteral("ftp/password"), QStringLiteral("photo-pass"));
+            ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("none"));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return client.dm->Ftp->IsConnected(); }, 30000));
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("dave"), QStringLiteral("secret5"));
+        QVERIFY(client.WaitLoggedIn());
+        QVERIFY(QTest::qWaitFor([&] { return !client.dm->OwnUserId.isEmpty(); }, 10000));
+
+        // The remote name keeps everything after the first dot of the chosen file.
+        const QString path = client.dir.filePath(QStringLiteral("me.at.home.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'p'));
+        file.close();
+        QVERIFY(client.window->UploadProfilePhoto(path));
+        QVERIFY(QGuiApplication::overrideCursor()); // busy until the upload ends
+        const QString remote = ftpRoot.filePath(client.dm->OwnUserId + QStringLiteral(".at.home.png"));
+        QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::overrideCursor() == nullptr; }, 30000));
+        QVERIFY2(QFileInfo::exists(remote), qPrintable(remote));
+        QCOMPARE(QFileInfo(remote).size(), 2048);
     }
 
     void tickerAsksForMoreAtTheEnd()
