@@ -1,12 +1,12 @@
 // Program entry: the options, the program folder, one running program per folder, then
 // the long-lived objects in their fixed order and the event loop.
-#include "ProgramFolder.h"
-#include "SingleInstance.h"
-#include "StartOptions.h"
 #include "DesktopShell.h"
 #include "MessageBoxDialogs.h"
 #include "PasswordStore.h"
+#include "ProgramFolder.h"
 #include "SessionServices.h"
+#include "SingleInstance.h"
+#include "StartOptions.h"
 #include "TComClient.h"
 #include "TDM.h"
 #include "TMainForm.h"
@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
     services.passwords = &passwords;
     dm.StartSession(services);
 
-    QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] { window.ShowWindow(); });
+    QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
+                     [&window] { window.ShowWindow(); });
     // Hidden windows (the wait window, the tray) must not keep the program alive, nor
     // may closing the last visible one end it while the main window is only hidden.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -35,11 +35,13 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(PARLOMEX_PATH), {QStringLiteral("--data-dir"), folder,
-                                                      QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
+        program.start(QStringLiteral(PARLOMEX_PATH),
+                      {QStringLiteral("--data-dir"), folder, QStringLiteral("--server"),
+                       QStringLiteral("127.0.0.1:1")});
         QVERIFY(program.waitForStarted());
-        const QStringList paths{"Data/opt.dat", "Data/font.dat", "Data/favorite.dat", "Data/country.dat",
-                                "Data/Lang/english.txt", "Data/Sound/Connect.wav", "WebPages/Images"};
+        const QStringList paths{"Data/opt.dat",     "Data/font.dat",         "Data/favorite.dat",
+                                "Data/country.dat", "Data/Lang/english.txt", "Data/Sound/Connect.wav",
+                                "WebPages/Images"};
         const auto seeded = [&] {
             for (const QString &path : paths)
                 if (!QFileInfo::exists(folder + QLatin1Char('/') + path))

@@ -66,7 +66,10 @@ struct Client
         window->show();
     }
 
-    bool WaitLinkUp() { return QTest::qWaitFor([this] { return window->btnLogin->isEnabled(); }, 10000); }
+    bool WaitLinkUp()
+    {
+        return QTest::qWaitFor([this] { return window->btnLogin->isEnabled(); }, 10000);
+    }
 
     // Types the name and password and runs the login as the button and the wait window do.
     void Login(const QString &name, const QString &password)
@@ -92,4 +95,3 @@ struct Client
         return texts;
     }
 };
-

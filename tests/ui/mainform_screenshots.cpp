@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     TestClient bob(server.TextPort());
-    if (!bob.Connect() || !bob.Handshake() || !bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("bob12345")))
+    if (!bob.Connect() || !bob.Handshake() ||
+        !bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("bob12345")))
         return 1;
 
     Client client(server.TextPort());
@@ -46,8 +47,8 @@ int main(int argc, char *argv[])
     if (!client.WaitLoggedIn())
         return 1;
     client.window->OthersOnlineTimer();
-    if (!QTest::qWaitFor([&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); },
-                         10000))
+    if (!QTest::qWaitFor(
+            [&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); }, 10000))
         std::fprintf(stderr, "mainform_screenshots: bob did not appear online\n");
     client.window->edStatusMsg->setText(QStringLiteral("Happy to chat"));
     QTest::qWait(300); // let the ticker move into view

@@ -1,15 +1,15 @@
-#include "MainFormClient.h"
 #include "ContactModel.h"
 #include "ContactTree.h"
 #include "FileHelpers.h"
+#include "FtpClient.h"
 #include "InfoTicker.h"
+#include "MainFormClient.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
+#include "PythonServer.h"
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
-#include "PythonServer.h"
 #include "ServerProcess.h"
-#include "FtpClient.h"
 #include "SessionServices.h"
 #include "TComClient.h"
 #include "TDM.h"
@@ -23,10 +23,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,8 +47,10 @@ private Q_SLOTS:
         m_server = std::make_unique<ServerProcess>();
         QVERIFY(m_server->AddAccount(QStringLiteral("alice"), QStringLiteral("secret1")));
         QVERIFY(m_server->AddAccount(QStringLiteral("bob"), QStringLiteral("secret2")));
-        QVERIFY(m_server->AddAccount(QStringLiteral("helper"), QStringLiteral("secret3"), {QStringLiteral("--level"), QStringLiteral("2")}));
-        QVERIFY(m_server->AddAccount(QStringLiteral("boss"), QStringLiteral("secret4"), {QStringLiteral("--level"), QStringLiteral("4")}));
+        QVERIFY(m_server->AddAccount(QStringLiteral("helper"), QStringLiteral("secret3"),
+                                     {QStringLiteral("--level"), QStringLiteral("2")}));
+        QVERIFY(m_server->AddAccount(QStringLiteral("boss"), QStringLiteral("secret4"),
+                                     {QStringLiteral("--level"), QStringLiteral("4")}));
         QVERIFY(m_server->AddAccount(QStringLiteral("dave"), QStringLiteral("secret5")));
         QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
         QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
@@ -60,9 +62,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << "" << "secret1" << "Please enter your member name";
-        QTest::newRow("short password") << "alice" << "abcd" << "Password entered is to short!";
-        QTest::newRow("empty password") << "alice" << "" << "Please enter your password";
+        QTest::newRow("empty name") << ""
+                                    << "secret1"
+                                    << "Please enter your member name";
+        QTest::newRow("short password") << "alice"
+                                        << "abcd"
+                                        << "Password entered is to short!";
+        QTest::newRow("empty password") << "alice"
+                                        << ""
+                                        << "Please enter your password";
     }
 
     void loginRefusals()
@@ -163,8 +171,8 @@ private Q_SLOTS:
 
         // The first OthersOnline tick brings the contacts that are online.
         client.window->OthersOnlineTimer();
-        QVERIFY(QTest::qWaitFor([&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); }, 10000));
         QVERIFY(!client.window->OthersOnline->isActive());
 
         // bob sees alice's presence and status message change.
@@ -203,9 +211,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("supportPanel");
         QTest::addColumn<bool>("commandWindow");
-        QTest::newRow("level 0") << "alice" << "secret1" << false << false;
-        QTest::newRow("level 2") << "helper" << "secret3" << true << false;
-        QTest::newRow("level 4") << "boss" << "secret4" << true << true;
+        QTest::newRow("level 0") << "alice"
+                                 << "secret1" << false << false;
+        QTest::newRow("level 2") << "helper"
+                                 << "secret3" << true << false;
+        QTest::newRow("level 4") << "boss"
+                                 << "secret4" << true << true;
     }
 
     void menuItemsByLevel()
@@ -258,7 +269,8 @@ private Q_SLOTS:
         QWidget room;
         room.setObjectName(QStringLiteral("room_Lobby"));
         room.show();
-        client.dm->ChatFormTable.AppendRecord({QStringLiteral("room_Lobby"), QStringLiteral("Lobby"), QStringLiteral("0")});
+        client.dm->ChatFormTable.AppendRecord(
+            {QStringLiteral("room_Lobby"), QStringLiteral("Lobby"), QStringLiteral("0")});
         bob.Clear();
         client.window->ShowMeInRoomClick();
         const auto shown = bob.Next(u"CLOnLine");
@@ -268,8 +280,9 @@ private Q_SLOTS:
         // Leaving the room for the private one is asked first; No keeps the room.
         client.dialogs.answers = {false};
         client.window->CreatePrivateRoomClick();
-        QCOMPARE(client.dialogs.Texts(),
-                 QStringList{QStringLiteral("Are you sure you want to leave this room and join the new one?")});
+        QCOMPARE(
+            client.dialogs.Texts(),
+            QStringList{QStringLiteral("Are you sure you want to leave this room and join the new one?")});
         QVERIFY(room.isVisible());
         client.dialogs.answers = {true};
         client.window->CreatePrivateRoomClick();
@@ -320,7 +333,8 @@ private Q_SLOTS:
         client.window->edPassword->setText(QStringLiteral("secret1"));
         client.window->chkAutoLogin->click();
         QVERIFY(client.window->AutoTimer->isActive());
-        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0), QStringLiteral("1"));
+        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0),
+                 QStringLiteral("1"));
         client.window->AutoTimerTimer();
         QCOMPARE(client.window->chkAutoLogin->text(), QStringLiteral("Login Automatically(0)"));
         QVERIFY(!client.window->AutoTimer->isActive());
@@ -328,7 +342,8 @@ private Q_SLOTS:
 
         client.window->chkAutoLogin->click(); // unticked
         QVERIFY(!client.window->AutoTimer->isActive());
-        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0), QStringLiteral("0"));
+        QCOMPARE(ReadTextLines(client.folder + QStringLiteral("Data/favorite.dat"))->value(0),
+                 QStringLiteral("0"));
     }
 
     void aboutHidesTheDownloadNotice()
@@ -368,9 +383,10 @@ private Q_SLOTS:
     {
         QTemporaryDir ftpRoot;
         PythonServer ftp;
-        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"),
-                           {ftpRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("photo-pass")}),
-                 "pyftpdlib server did not start (package python3-pyftpdlib)");
+        QVERIFY2(
+            ftp.Start(QStringLiteral("ftp_server.py"),
+                      {ftpRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("photo-pass")}),
+            "pyftpdlib server did not start (package python3-pyftpdlib)");
         Client client(m_server->TextPort(), {}, [&](const QString &folder) {
             QSettings ini(folder + QStringLiteral("Data/services.ini"), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ftp/host"), QStringLiteral("127.0.0.1"));

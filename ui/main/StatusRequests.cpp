@@ -92,9 +92,10 @@ void CreatePrivateRoom(TDM &dm)
 {
     const QString room = dm.OwnName + QStringLiteral(" My Private Room");
     Send(dm, u"createPrivateRoom",
-         {QStringLiteral("Private Rooms"), room, QString(), dm.OwnName, QStringLiteral("0"), QString(), QString(),
-          QString()});
-    Send(dm, u"JoinRoom", {dm.OwnName, QStringLiteral("Private Rooms"), room, QString(), QStringLiteral("0"), QString()});
+         {QStringLiteral("Private Rooms"), room, QString(), dm.OwnName, QStringLiteral("0"), QString(),
+          QString(), QString()});
+    Send(dm, u"JoinRoom",
+         {dm.OwnName, QStringLiteral("Private Rooms"), room, QString(), QStringLiteral("0"), QString()});
 }
 
 } // namespace StatusRequests

@@ -72,8 +72,9 @@ QToolButton *SmallButton(const QString &text, const QString &hint, QWidget *pare
 
 TMainForm::TMainForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, PasswordStore &passwords,
                      QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::CustomizeWindowHint),
       m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_passwords(passwords)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -194,7 +195,8 @@ QWidget *TMainForm::BuildLoginPanel()
     btnRegister->setObjectName(QStringLiteral("btnRegister"));
     btnRegister->setFlat(true);
     connect(btnRegister, &QPushButton::clicked, this, [this] {
-        auto *browse = new TfrmBrowse(m_dm.SitePage(QStringLiteral("/NewAccountWithProgram.pmx")), m_shell, this);
+        auto *browse =
+            new TfrmBrowse(m_dm.SitePage(QStringLiteral("/NewAccountWithProgram.pmx")), m_shell, this);
         browse->show();
     });
     layout->addWidget(btnRegister);
@@ -269,7 +271,8 @@ QWidget *TMainForm::BuildContactPanel()
     connect(spAddBuddy, &QToolButton::clicked, this, &TMainForm::AddBuddyRequested);
     spCreateRoom = SmallButton(QStringLiteral("Room"), QStringLiteral("Create room ...."), header);
     spCreateRoom->setObjectName(QStringLiteral("spCreateRoom"));
-    connect(spCreateRoom, &QToolButton::clicked, this, [this] { OpenSitePage(QStringLiteral("/CreateRoom.pmx")); });
+    connect(spCreateRoom, &QToolButton::clicked, this,
+            [this] { OpenSitePage(QStringLiteral("/CreateRoom.pmx")); });
     spViewCategory = SmallButton(QStringLiteral("Rooms"), QStringLiteral("View category ...."), header);
     spViewCategory->setObjectName(QStringLiteral("spViewCategory"));
     connect(spViewCategory, &QToolButton::clicked, this, &TMainForm::ViewCategoryRequested);
@@ -285,7 +288,8 @@ QWidget *TMainForm::BuildContactPanel()
     pnl_chat_controls->setToolTip(QStringLiteral("Right Click to view contacts"));
     auto *treeLayout = new QVBoxLayout(pnl_chat_controls);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    VTS = new ::ContactTree(m_dm, m_res, [this] { return OpenRoomWindow() != nullptr; }, pnl_chat_controls);
+    VTS = new ::ContactTree(
+        m_dm, m_res, [this] { return OpenRoomWindow() != nullptr; }, pnl_chat_controls);
     VTS->setObjectName(QStringLiteral("VTS"));
     connect(VTS, &::ContactTree::OpenConversationRequested, this, &TMainForm::OpenConversation);
     treeLayout->addWidget(VTS);
@@ -360,13 +364,15 @@ void TMainForm::BuildMainMenu()
     m_preferences = add(messenger, QStringLiteral("Setup Preferences..."), &TMainForm::PreferencesRequested);
     m_preferences->setVisible(false);
     loginSeparator(messenger);
-    m_supportPanel = add(messenger, QStringLiteral("&Support Room Admin Panel"), &TMainForm::SupportPanelRequested);
+    m_supportPanel =
+        add(messenger, QStringLiteral("&Support Room Admin Panel"), &TMainForm::SupportPanelRequested);
     m_supportPanel->setVisible(false);
     QAction *tell = add(messenger, QStringLiteral("Tell a Friend about Parlomex"),
                         [this] { OpenSitePage(QStringLiteral("/InviteYourFrind.pmx")); });
     tell->setVisible(false);
     m_atLogin << tell;
-    m_commandWindow = add(messenger, QStringLiteral("Admin's Command Window"), &TMainForm::CommandWindowRequested);
+    m_commandWindow =
+        add(messenger, QStringLiteral("Admin's Command Window"), &TMainForm::CommandWindowRequested);
     m_commandWindow->setVisible(false);
     loginSeparator(messenger);
     add(messenger, QStringLiteral("Parlomex Home"), [this] { OpenSitePage(QStringLiteral("/")); });
@@ -395,7 +401,8 @@ void TMainForm::BuildMainMenu()
 
 QAction *TMainForm::MenuAction(const QString &caption) const
 {
-    const std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &actions) -> QAction * {
+    const std::function<QAction *(const QList<QAction *> &)> find =
+        [&](const QList<QAction *> &actions) -> QAction * {
         for (QAction *action : actions) {
             if (action->text() == caption)
                 return action;
@@ -606,8 +613,9 @@ void TMainForm::LoginButtonClick()
 
 void TMainForm::SendLogin()
 {
-    const LoginSubmission result = SubmitFreshLogin(m_dm, *this, m_dialogs, cbName->currentText(), edPassword->text(),
-                                                    cbName->isEnabled(), ReadSystemFacts());
+    const LoginSubmission result =
+        SubmitFreshLogin(m_dm, *this, m_dialogs, cbName->currentText(), edPassword->text(),
+                         cbName->isEnabled(), ReadSystemFacts());
     switch (result) {
     case LoginSubmission::ShortPassword:
         edPassword->setFocus();
@@ -684,8 +692,8 @@ void TMainForm::NavigateMessagePane(const QUrl &url)
 {
     // No web engine here: the pane names the page, which opens in the browser.
     const QString address = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
-    htmlSMS->setHtml(QStringLiteral("<p>Your messages:</p><p><a href=\"") + address + QStringLiteral("\">") + address +
-                     QStringLiteral("</a></p>"));
+    htmlSMS->setHtml(QStringLiteral("<p>Your messages:</p><p><a href=\"") + address + QStringLiteral("\">") +
+                     address + QStringLiteral("</a></p>"));
 }
 
 bool TMainForm::TickerRunning() const
@@ -811,7 +819,8 @@ QWidget *TMainForm::OpenRoomWindow() const
 void TMainForm::ShowMeInRoomClick()
 {
     if (!OpenRoomWindow()) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Join A Room to show others you are in that Room"));
+        m_dialogs.Show(Dialogs::Kind::Message,
+                       QStringLiteral("Please Join A Room to show others you are in that Room"));
         return;
     }
     m_res.PlayEventSound(QStringLiteral("ping.wav"));
@@ -821,8 +830,9 @@ void TMainForm::ShowMeInRoomClick()
 void TMainForm::CreatePrivateRoomClick()
 {
     if (QWidget *room = OpenRoomWindow()) {
-        if (!m_dialogs.AskYesNo(Dialogs::Kind::Message,
-                                QStringLiteral("Are you sure you want to leave this room and join the new one?")))
+        if (!m_dialogs.AskYesNo(
+                Dialogs::Kind::Message,
+                QStringLiteral("Are you sure you want to leave this room and join the new one?")))
             return;
         room->close();
     }
@@ -874,8 +884,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::PhotoDoubleClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Parlomex Profile Picture"), QString(),
-                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Parlomex Profile Picture"), QString(),
+                                     QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)"));
     if (!path.isEmpty())
         UploadProfilePhoto(path);
 }
@@ -883,7 +894,8 @@ void TMainForm::PhotoDoubleClick()
 bool TMainForm::UploadProfilePhoto(const QString &path)
 {
     if (QFileInfo(path).size() > kLargestPhoto) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Size of picture is too big, max size if  1 MB"));
+        m_dialogs.Show(Dialogs::Kind::Message,
+                       QStringLiteral("Size of picture is too big, max size if  1 MB"));
         return false;
     }
     if (!m_dm.Ftp || !m_dm.Ftp->IsConnected() || !m_photoRemote.isEmpty())

@@ -181,7 +181,7 @@ private:
     bool m_firstShow = true;
     bool m_closing = false;
     bool m_exitWithoutAsking = false;
-    int m_countdown = 0;    // the visible automatic-login countdown
-    int m_autoCounter = 0;  // the automatic-login counter
-    QString m_photoRemote;  // the upload under way
+    int m_countdown = 0;   // the visible automatic-login countdown
+    int m_autoCounter = 0; // the automatic-login counter
+    QString m_photoRemote; // the upload under way
 };
