@@ -66,6 +66,7 @@ int main(int argc, char *argv[])
     services.dialogs = &windowDialogs;
     services.shell = &shell;
     services.passwords = &passwords;
+    services.showDownloadWindow = [&window] { window.ShowDownloadWindow(); };
     dm.StartSession(services);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,

@@ -62,6 +62,7 @@ struct Client
         services.shell = &shell;
         services.passwords = passwords.get();
         services.terminate = [] {};
+        services.showDownloadWindow = [w = window.get()] { w->ShowDownloadWindow(); };
         dm->StartSession(services);
         window->show();
     }

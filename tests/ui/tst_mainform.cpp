@@ -19,6 +19,8 @@
 #include "TestClient.h"
 #include "TfrmdownloadClick.h"
 #include "TfrmloginWait.h"
+#include "WireCodec.h"
+#include "WireMessage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -355,6 +357,15 @@ private Q_SLOTS:
         client.window->AboutWindow()->DownloadLinkClick();
         QCOMPARE(client.shell.opened.size(), 1);
         QVERIFY(client.shell.opened.first().path().endsWith(QStringLiteral("/DownloadParlomex.pmx")));
+    }
+
+    void serverNewVersionNoticeShowsTheDownloadLine()
+    {
+        Client client(m_server->TextPort());
+        client.window->AboutClick();
+        client.dm->MainClientRead(SealEnvelope(BuildWireMessage(u"downloadNewVersion", {})));
+        QVERIFY(client.window->AboutWindow()->isVisible());
+        QVERIFY(client.window->AboutWindow()->DownloadNoticeVisible());
     }
 
     void tooBigPhotoIsRefused_data()

@@ -863,9 +863,19 @@ void TMainForm::OpenConversation(const QString &name, bool online)
 
 void TMainForm::AboutClick()
 {
+    ShowAboutWindow(false);
+}
+
+void TMainForm::ShowDownloadWindow()
+{
+    ShowAboutWindow(true);
+}
+
+void TMainForm::ShowAboutWindow(bool downloadNotice)
+{
     if (!m_about)
         m_about = new TfrmdownloadClick(m_dm, m_shell, this);
-    m_about->SetDownloadNoticeVisible(false);
+    m_about->SetDownloadNoticeVisible(downloadNotice);
     m_about->show();
     m_about->raise();
 }

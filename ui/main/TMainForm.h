@@ -77,6 +77,8 @@ public:
     void CreatePrivateRoomClick();
     void StatusMessageEntered();
     void AboutClick();
+    // The server's new-version notice: the about window with its download line.
+    void ShowDownloadWindow();
     // The upload behind a double-click on the photo, for a chosen file. False when the
     // file was refused as too big.
     bool UploadProfilePhoto(const QString &path);
@@ -169,6 +171,7 @@ private:
     PasswordStore &m_passwords;
     TfrmloginWait *m_wait;
     TfrmdownloadClick *m_about = nullptr;
+    void ShowAboutWindow(bool downloadNotice);
     std::unique_ptr<HotKeyBackend> m_hotKey;
 
     // Shown from login on; the first two only from an account level upwards.
