@@ -1,5 +1,6 @@
 // Program entry: the options, the program folder, one running program per folder, then
 // the long-lived objects in their fixed order and the event loop.
+#include "AudioOutputCheck.h"
 #include "DesktopShell.h"
 #include "MessageBoxDialogs.h"
 #include "PasswordStore.h"
@@ -77,5 +78,9 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &TMainForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
     window.show();
+    // The audio back end is tried once; a machine without sound devices is not a failure
+    // and a device that fails is reported without ending the program.
+    if (const std::optional<QString> problem = AudioOutputProblem())
+        windowDialogs.Show(Dialogs::Kind::Error, *problem);
     return QApplication::exec();
 }
