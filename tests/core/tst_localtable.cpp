@@ -1,6 +1,7 @@
 #include "DataTables.h"
 #include "Hex.h"
 #include "LocalTable.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,19 +20,6 @@ QStringList Names(const LocalTable &table)
     for (int row = 0; row < table.RecordCount(); ++row)
         names << table.TextAt(row, u"Name");
     return names;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace

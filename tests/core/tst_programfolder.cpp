@@ -1,5 +1,6 @@
 #include "FileHelpers.h"
 #include "ProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,24 +8,6 @@
 #include <QTest>
 
 #include <unistd.h>
-
-namespace {
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestProgramFolder : public QObject
 {

@@ -6,30 +6,13 @@
 #include "PythonServer.h"
 #include "TComClient.h"
 #include "TDM.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(std::optional<ServerAddress>)
 
@@ -274,11 +257,13 @@ private Q_SLOTS:
 
         QTemporaryDir serverRoot;
         PythonServer server;
-        QVERIFY2(server.Start(QStringLiteral("ftp_server.py"),
-                              {serverRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("pw-1234")}),
+        QVERIFY2(server.Start(
+                     QStringLiteral("ftp_server.py"),
+                     {serverRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("pw-1234")}),
                  "pyftpdlib server did not start");
-        WriteAll(m_folder + "Data/services.ini", "[ftp]\nhost=127.0.0.1\nport=" + QByteArray::number(server.Port()) +
-                                                      "\nuser=photos@example.org\npassword=pw-1234\ntls=none\n");
+        WriteAll(m_folder + "Data/services.ini",
+                 "[ftp]\nhost=127.0.0.1\nport=" + QByteArray::number(server.Port()) +
+                     "\nuser=photos@example.org\npassword=pw-1234\ntls=none\n");
         TDM dm(m_folder);
         QVERIFY(dm.Ftp->IsConfigured());
         QVERIFY(!dm.Ftp->IsConnected()); // the start did not wait for the login
