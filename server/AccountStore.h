@@ -37,6 +37,8 @@ public:
     bool AddTickerText(const QString &text);
 
     QString Error() const { return m_error; }
+    // The database, for the stores of other tables.
+    QSqlDatabase Connection() const { return m_db; }
 
 private:
     std::optional<AccountRecord> FindOne(const QString &where, const QVariant &value) const;

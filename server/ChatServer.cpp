@@ -1,6 +1,7 @@
 #include "ChatServer.h"
 
 #include "AccountRules.h"
+#include "AccountStore.h"
 #include "ClientConnection.h"
 #include "MediaListener.h"
 #include "ServerLog.h"
@@ -15,6 +16,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObj
       m_voice(new MediaListener(QStringLiteral("voice"), this)),
       m_video(new MediaListener(QStringLiteral("video"), this)), m_presence(store, m_sessions),
       m_contacts(store, m_presence),
+      m_offline(store.Connection()), m_private(settings, store, m_offline, m_sessions, m_clock),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -70,7 +72,12 @@ bool ChatServer::Listen(const QHostAddress &address, quint16 textPort, quint16 v
 
 void ChatServer::Register(const QString &word, bool beforeLogin, bool ownNameFirst, Handler handler)
 {
-    m_commands.insert(word, Command{std::move(handler), beforeLogin, ownNameFirst});
+    m_commands.insert(word, Command{std::move(handler), beforeLogin, ownNameFirst ? 1 : 0});
+}
+
+void ChatServer::RegisterOwnNameAt(const QString &word, int ownNameField, Handler handler)
+{
+    m_commands.insert(word, Command{std::move(handler), false, ownNameField});
 }
 
 void ChatServer::RegisterCommands()
@@ -101,10 +108,22 @@ void ChatServer::RegisterCommands()
              bind(&m_presence, &PresenceService::ClearCustomMessage));
 
     Register(QStringLiteral("GetAllOnLine"), false, true, bind(&m_contacts, &ContactService::GetAllOnLine));
-    Register(QStringLiteral("GetCList"), false, true, bind(&m_contacts, &ContactService::GetCList));
+    // The client asks for its offline contacts once its main window is up: the messages
+    // held for the member follow, so that their windows have somewhere to open.
+    Register(QStringLiteral("GetCList"), false, true, [this](ClientConnection &c, const WireMessage &m) {
+        m_contacts.GetCList(c, m);
+        m_private.DeliverHeld(c);
+    });
     Register(QStringLiteral("AddCList"), false, true, bind(&m_contacts, &ContactService::AddCList));
     Register(QStringLiteral("DelCList"), false, true, bind(&m_contacts, &ContactService::DelCList));
     Register(QStringLiteral("GetBInfo"), false, true, bind(&m_contacts, &ContactService::GetBInfo));
+
+    // Private conversations: the peer comes first, the member itself second.
+    RegisterOwnNameAt(QStringLiteral("PrivMsg"), 2, bind(&m_private, &PrivateMessageService::PrivMsg));
+    RegisterOwnNameAt(QStringLiteral("timerPrivatetyping"), 2, bind(&m_private, &PrivateMessageService::Typing));
+    RegisterOwnNameAt(QStringLiteral("BuzzMessage"), 2, bind(&m_private, &PrivateMessageService::Buzz));
+    Register(QStringLiteral("RRPrivMsg"), false, false, bind(&m_private, &PrivateMessageService::Receipt));
+    Register(QStringLiteral("GetPMUSERPhoto"), false, false, bind(&m_private, &PrivateMessageService::GetPhoto));
 }
 
 void ChatServer::Accept()
@@ -129,6 +148,7 @@ ClientConnection *ChatServer::FindOpen(quint64 id) const
 void ChatServer::Closed(ClientConnection &connection)
 {
     m_logins.ConnectionClosed(connection);
+    m_private.ConnectionClosed(connection.Id());
     m_presence.Flush();
     m_connections.remove(connection.Id());
     connection.deleteLater();
@@ -146,9 +166,10 @@ void ChatServer::Dispatch(ClientConnection &connection, const WireMessage &messa
         connection.Log(QStringLiteral("refused: %1 before login").arg(message.Command));
         return;
     }
-    if (session && it->OwnNameFirst && !AccountRules::SameName(message.Field(1), session->Account.Name)) {
+    if (session && it->OwnNameField > 0 &&
+        !AccountRules::SameName(message.Field(it->OwnNameField), session->Account.Name)) {
         connection.Log(QStringLiteral("refused: %1 names %2, not the member logged in here")
-                           .arg(message.Command, LogSafe(message.Field(1))));
+                           .arg(message.Command, LogSafe(message.Field(it->OwnNameField))));
         return;
     }
     it->Run(connection, message);

@@ -2,8 +2,10 @@
 
 #include "ContactService.h"
 #include "LoginService.h"
+#include "OfflineMessageStore.h"
 #include "PasswordHasher.h"
 #include "PresenceService.h"
+#include "PrivateMessageService.h"
 #include "SessionRegistry.h"
 
 #include <QElapsedTimer>
@@ -45,11 +47,13 @@ private:
     {
         Handler Run;
         bool BeforeLogin = false;  // accepted from a connection that has not logged in
-        bool OwnNameFirst = false; // field 1 must be the connection's own member name
+        int OwnNameField = 0;      // this field must be the connection's own member name; 0: none
     };
 
     void RegisterCommands();
     void Register(const QString &word, bool beforeLogin, bool ownNameFirst, Handler handler);
+    // For requests that name the peer first and the member itself in field ownNameField.
+    void RegisterOwnNameAt(const QString &word, int ownNameField, Handler handler);
     void Accept();
     void Dispatch(ClientConnection &connection, const WireMessage &message);
     void Closed(ClientConnection &connection);
@@ -74,6 +78,8 @@ private:
     SessionRegistry m_sessions;
     PresenceService m_presence;
     ContactService m_contacts;
+    OfflineMessageStore m_offline;
+    PrivateMessageService m_private;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -38,6 +38,15 @@ const QList<Migration> &Migrations()
           u"CREATE TABLE ticker_texts ("
           u" id BIGINT NOT NULL PRIMARY KEY,"
           u" text VARCHAR(255) NOT NULL)"}},
+        {2,
+         {u"CREATE TABLE offline_messages ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" recipient_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" sender_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" sender_name VARCHAR(32) NOT NULL,"
+          u" html TEXT NOT NULL,"
+          u" token VARCHAR(64) NOT NULL)",
+          u"CREATE INDEX offline_messages_by_recipient ON offline_messages (recipient_id, id)"}},
     };
     return migrations;
 }

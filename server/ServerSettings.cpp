@@ -26,6 +26,10 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"limits/requests_per_second", s.RequestsPerSecond);
     visit(u"limits/request_burst", s.RequestBurst);
     visit(u"limits/max_held_requests", s.MaxHeldRequests);
+    visit(u"private/max_message_chars", s.MaxPrivateMessageChars);
+    visit(u"private/messages_per_second", s.PrivateMessagesPerSecond);
+    visit(u"private/message_burst", s.PrivateMessageBurst);
+    visit(u"private/max_held_per_member", s.MaxHeldPrivateMessages);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

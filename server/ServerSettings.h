@@ -28,6 +28,14 @@ struct ServerSettings
     double RequestBurst = 200;
     int MaxHeldRequests = 32;
 
+    // Private messages: the largest message HTML accepted (the client cuts the typed
+    // text at 51,200 characters; its markup comes on top), the rate per connection of
+    // messages and buzzes, and how many messages are held for a member who is away.
+    int MaxPrivateMessageChars = 65536;
+    double PrivateMessagesPerSecond = 2;
+    double PrivateMessageBurst = 10;
+    int MaxHeldPrivateMessages = 100;
+
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;
     int RefuseAfterFailures = 10;

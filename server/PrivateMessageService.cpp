@@ -1,0 +1,179 @@
+#include "PrivateMessageService.h"
+
+#include "AccountStore.h"
+#include "ClientConnection.h"
+#include "OfflineMessageStore.h"
+#include "ServerLog.h"
+#include "ServerSettings.h"
+#include "Session.h"
+#include "SessionRegistry.h"
+#include "WireMessage.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// The client shows the 29th field of RPrivMsg in the status line of the window named
+// by the 3rd.
+constexpr int kStatusFields = 29;
+
+} // namespace
+
+bool PrivateMessageService::MayMessage(const AccountRecord &sender, const AccountRecord &peer) const
+{
+    // Privacy ("contact list only") and block lists are not stored yet; when they are,
+    // this is the one place that consults them: refuse when peer blocks sender, or
+    // when peer chose "contact list only" and m_store.ContactsOf(peer.Id) does not
+    // hold sender.
+    Q_UNUSED(sender);
+    Q_UNUSED(peer);
+    return true;
+}
+
+ClientConnection *PrivateMessageService::Visible(qint64 accountId) const
+{
+    const Session *session = m_sessions.FindSession(accountId);
+    if (!session || !session->Target().Online)
+        return nullptr;
+    return m_sessions.Find(accountId);
+}
+
+bool PrivateMessageService::TakeRate(ClientConnection &connection)
+{
+    auto it = m_rates.find(connection.Id());
+    if (it == m_rates.end())
+        it = m_rates.insert(connection.Id(),
+                            RequestRateLimiter(m_settings.PrivateMessagesPerSecond, m_settings.PrivateMessageBurst));
+    return it->Take(m_clock.elapsed());
+}
+
+void PrivateMessageService::Status(ClientConnection &connection, const WireMessage &message, const QString &text)
+{
+    QStringList fields(kStatusFields);
+    fields[0] = message.Field(1);
+    fields[1] = message.Field(2);
+    fields[2] = message.Field(4);
+    fields[kStatusFields - 1] = text;
+    connection.Send(BuildWireMessage(u"RPrivMsg", fields));
+}
+
+void PrivateMessageService::PrivMsg(ClientConnection &connection, const WireMessage &message)
+{
+    const AccountRecord &own = connection.CurrentSession()->Account;
+    const QString html = message.Field(3);
+    const QString token = message.Field(4);
+    if (html.size() > m_settings.MaxPrivateMessageChars) {
+        connection.Log(QStringLiteral("refused: PrivMsg of %1 characters").arg(html.size()));
+        Status(connection, message,
+               QStringLiteral("Message not sent: it is longer than %1 characters.")
+                   .arg(m_settings.MaxPrivateMessageChars));
+        return;
+    }
+    if (!TakeRate(connection)) {
+        connection.Log(QStringLiteral("refused: PrivMsg faster than the private message rate"));
+        Status(connection, message, QStringLiteral("Message not sent: you are sending too fast. Wait a moment."));
+        return;
+    }
+    const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1));
+    if (!peer) {
+        connection.Log(QStringLiteral("refused: PrivMsg to unknown member %1").arg(LogSafe(message.Field(1))));
+        Status(connection, message,
+               QStringLiteral("Message not sent: there is no member %1.").arg(message.Field(1)));
+        return;
+    }
+    if (!MayMessage(own, *peer)) {
+        connection.Log(QStringLiteral("refused: %1 takes no private messages from this member").arg(peer->Name));
+        connection.Send(BuildWireMessage(u"RNotPrivateMsg", {peer->Name}));
+        return;
+    }
+    if (ClientConnection *target = m_sessions.Find(peer->Id)) {
+        target->Send(BuildWireMessage(u"PrivMsg", {own.Name, html, token}));
+        // One who looks offline gets the message at once, but the sender is told what
+        // everyone else sees.
+        if (!Visible(peer->Id))
+            connection.Send(BuildWireMessage(u"OfflineMsg", {peer->Name}));
+        return;
+    }
+    const int waiting = m_held.Count(peer->Id);
+    if (waiting < 0) {
+        connection.Log(QStringLiteral("PrivMsg not stored: %1").arg(m_held.Error()));
+        Status(connection, message, QStringLiteral("Message not sent: the server could not store it."));
+        return;
+    }
+    if (waiting >= m_settings.MaxHeldPrivateMessages) {
+        connection.Log(QStringLiteral("refused: %1 already has %2 messages waiting").arg(peer->Name).arg(waiting));
+        Status(connection, message,
+               QStringLiteral("Message not sent: %1 has too many messages waiting.").arg(peer->Name));
+        return;
+    }
+    if (!m_held.Add(peer->Id, own.Id, own.Name, html, token)) {
+        connection.Log(QStringLiteral("PrivMsg not stored: %1").arg(m_held.Error()));
+        Status(connection, message, QStringLiteral("Message not sent: the server could not store it."));
+        return;
+    }
+    connection.Send(BuildWireMessage(u"OfflineMsg", {peer->Name}));
+}
+
+void PrivateMessageService::DeliverHeld(ClientConnection &connection)
+{
+    const qint64 own = connection.CurrentSession()->Account.Id;
+    const QList<OfflineMessageStore::Held> held = m_held.Waiting(own);
+    for (const OfflineMessageStore::Held &message : held) {
+        // Removed first: a failing database must not hand the same message out again
+        // at every request.
+        if (!m_held.Remove(message.Id)) {
+            connection.Log(QStringLiteral("held message not removed: %1").arg(m_held.Error()));
+            return;
+        }
+        connection.Send(BuildWireMessage(u"PrivMsg", {message.SenderName, message.Html, message.Token}));
+    }
+    if (!held.isEmpty())
+        connection.Log(QStringLiteral("%1 held private messages delivered").arg(held.size()));
+}
+
+void PrivateMessageService::Receipt(ClientConnection &connection, const WireMessage &message)
+{
+    const std::optional<AccountRecord> sender = m_store.FindByName(message.Field(1));
+    ClientConnection *target = sender ? m_sessions.Find(sender->Id) : nullptr;
+    if (!target)
+        return; // the sender has gone: nobody to tell
+    target->Send(BuildWireMessage(u"RRPrivMsg", {connection.CurrentSession()->Account.Name, message.Field(2)}));
+}
+
+void PrivateMessageService::Typing(ClientConnection &connection, const WireMessage &message)
+{
+    const AccountRecord &own = connection.CurrentSession()->Account;
+    const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1));
+    ClientConnection *target = peer ? m_sessions.Find(peer->Id) : nullptr;
+    if (!target || !MayMessage(own, *peer))
+        return;
+    target->Send(BuildWireMessage(u"RtimerPrivatetyping", {own.Name, peer->Name, message.Field(4),
+                                                           QStringLiteral("%1 is typing a message").arg(own.Name)}));
+}
+
+void PrivateMessageService::Buzz(ClientConnection &connection, const WireMessage &message)
+{
+    const AccountRecord &own = connection.CurrentSession()->Account;
+    if (!TakeRate(connection)) {
+        connection.Log(QStringLiteral("refused: BuzzMessage faster than the private message rate"));
+        return;
+    }
+    const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1));
+    ClientConnection *target = peer ? m_sessions.Find(peer->Id) : nullptr;
+    if (!target)
+        return;
+    if (!MayMessage(own, *peer)) {
+        connection.Log(QStringLiteral("refused: %1 takes no buzz from this member").arg(peer->Name));
+        return;
+    }
+    // The client shakes on a non-empty third field.
+    target->Send(BuildWireMessage(u"RBuzzMessage", {own.Name, peer->Name, own.Name}));
+}
+
+void PrivateMessageService::GetPhoto(ClientConnection &connection, const WireMessage &message)
+{
+    // Photos are public details (GetUserIdDColor gives them too); an empty name tells
+    // the client there is none.
+    const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1));
+    connection.Send(BuildWireMessage(u"RGetPMUSERPhoto", {peer ? peer->Photo : QString()}));
+}
