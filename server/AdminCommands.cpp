@@ -3,6 +3,7 @@
 #include "AccountRules.h"
 #include "AccountStore.h"
 #include "CommandLine.h"
+#include "ContactStore.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "PasswordHasher.h"
@@ -154,6 +155,14 @@ int AdminCommands::Run(const CommandLine &line)
         problem = expect(3);
         if (problem.isEmpty())
             return OpenStore() ? TickerAdd(words.at(2)) : 1;
+    } else if (command == u"account set") {
+        problem = expect(3, {QStringLiteral("country"), QStringLiteral("sex"), QStringLiteral("age")});
+        if (problem.isEmpty())
+            return OpenStore() ? AccountSet(line) : 1;
+    } else if (command == u"banner add") {
+        problem = expect(3, {QStringLiteral("seconds")});
+        if (problem.isEmpty())
+            return OpenStore() ? BannerAdd(line) : 1;
     } else {
         problem = QStringLiteral("unknown command \"%1\"; see --help").arg(words.join(u' '));
     }
@@ -309,5 +318,43 @@ int AdminCommands::TickerAdd(const QString &text)
     if (!m_store->AddTickerText(text))
         return Fail(m_store->Error());
     m_out << "ticker text added" << Qt::endl;
+    return 0;
+}
+
+int AdminCommands::AccountSet(const CommandLine &line)
+{
+    const std::optional<AccountRecord> account = m_store->FindByName(line.Words.at(2));
+    if (!account)
+        return Fail(QStringLiteral("no account named %1").arg(line.Words.at(2)));
+    const QString country = line.Option(QStringLiteral("country"), account->Country);
+    if (!country.isEmpty() && !Number(country, 0, 999))
+        return Fail(QStringLiteral("the country is a number code from 0 to 999"));
+    const QString sex = line.Option(QStringLiteral("sex"), account->Sex).toUpper();
+    if (!sex.isEmpty() && sex != u"M" && sex != u"F")
+        return Fail(QStringLiteral("the sex is M or F"));
+    const std::optional<int> age =
+        Number(line.Option(QStringLiteral("age"), QString::number(account->Age)), 0, 99);
+    if (!age)
+        return Fail(QStringLiteral("--age must be 0 to 99"));
+    ContactStore contacts(m_database->Connection());
+    if (!contacts.SetProfile(account->Id, country, sex, *age))
+        return Fail(contacts.Error());
+    m_out << "details of " << account->Name << " set" << Qt::endl;
+    return 0;
+}
+
+int AdminCommands::BannerAdd(const CommandLine &line)
+{
+    const QString text = line.Words.at(2);
+    if (text.trimmed().isEmpty() || text.size() > 255)
+        return Fail(QStringLiteral("a banner text is 1 to 255 characters"));
+    // How long the find window shows it before asking for the next; 0 keeps it.
+    const std::optional<int> seconds = Number(line.Option(QStringLiteral("seconds"), QStringLiteral("0")), 0, 86400);
+    if (!seconds)
+        return Fail(QStringLiteral("the seconds are a number from 0 to 86400"));
+    ContactStore contacts(m_database->Connection());
+    if (!contacts.AddBanner(text, *seconds))
+        return Fail(contacts.Error());
+    m_out << "banner added" << Qt::endl;
     return 0;
 }

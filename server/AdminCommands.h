@@ -31,6 +31,8 @@ private:
     int AccountList();
     int ContactAdd(const QString &name, const QString &other);
     int TickerAdd(const QString &text);
+    int AccountSet(const CommandLine &line);
+    int BannerAdd(const CommandLine &line);
 
     bool OpenStore();
     std::optional<QString> ReadPassword();

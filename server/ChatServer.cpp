@@ -16,7 +16,13 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObj
       m_voice(new MediaListener(QStringLiteral("voice"), this)),
       m_video(new MediaListener(QStringLiteral("video"), this)), m_presence(store, m_sessions),
       m_contacts(store, m_presence),
-      m_offline(store.Connection()), m_private(settings, store, m_offline, m_sessions, m_clock),
+      m_contactStore(store.Connection()), m_find(m_contactStore, m_presence), m_privacy(store, m_contactStore),
+      m_profiles(store), m_customMessages(m_contactStore),
+      m_offline(store.Connection()),
+      m_private(settings, store, m_offline, m_sessions, m_clock,
+                [this](qint64 senderId, qint64 peerId) {
+                    return m_privacy.MayContact(senderId, peerId, PrivacyService::Contact::Message);
+                }),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -106,6 +112,24 @@ void ChatServer::RegisterCommands()
              bind(&m_presence, &PresenceService::AddCustomMessage));
     Register(QStringLiteral("setNoCustomMessage"), false, true,
              bind(&m_presence, &PresenceService::ClearCustomMessage));
+
+    // Contact management: search, blocking, privacy, profiles, saved status messages.
+    Register(QStringLiteral("Find"), false, false, bind(&m_find, &FindService::Find));
+    Register(QStringLiteral("GetBanner"), false, false, bind(&m_find, &FindService::GetBanner));
+    Register(QStringLiteral("RAddBlockUsers"), false, true, bind(&m_privacy, &PrivacyService::AddBlock));
+    Register(QStringLiteral("RAddBUsers"), false, true, bind(&m_privacy, &PrivacyService::AddTempBlock));
+    Register(QStringLiteral("RDelBLists"), false, true, bind(&m_privacy, &PrivacyService::RemoveBlock));
+    Register(QStringLiteral("GetBlockUserList"), false, true, bind(&m_privacy, &PrivacyService::GetBlockList));
+    Register(QStringLiteral("getprivarcyOption"), false, true, bind(&m_privacy, &PrivacyService::GetLevel));
+    Register(QStringLiteral("privarcyOption"), false, true, bind(&m_privacy, &PrivacyService::SetLevel));
+    Register(QStringLiteral("GetInfo"), false, false, bind(&m_profiles, &ProfileService::GetInfo));
+    Register(QStringLiteral("GetPhoto"), false, false, bind(&m_profiles, &ProfileService::GetPhoto));
+    Register(QStringLiteral("MakeCustomMessage"), false, true,
+             bind(&m_customMessages, &CustomMessageService::Make));
+    Register(QStringLiteral("GetCustomMessage"), false, true,
+             bind(&m_customMessages, &CustomMessageService::List));
+    Register(QStringLiteral("removeCustomMessage"), false, true,
+             bind(&m_customMessages, &CustomMessageService::Remove));
 
     Register(QStringLiteral("GetAllOnLine"), false, true, bind(&m_contacts, &ContactService::GetAllOnLine));
     // The client asks for its offline contacts once its main window is up: the messages

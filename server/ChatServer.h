@@ -1,6 +1,11 @@
 #pragma once
 
 #include "ContactService.h"
+#include "ContactStore.h"
+#include "CustomMessageService.h"
+#include "FindService.h"
+#include "PrivacyService.h"
+#include "ProfileService.h"
 #include "LoginService.h"
 #include "OfflineMessageStore.h"
 #include "PasswordHasher.h"
@@ -78,6 +83,11 @@ private:
     SessionRegistry m_sessions;
     PresenceService m_presence;
     ContactService m_contacts;
+    ContactStore m_contactStore;
+    FindService m_find;
+    PrivacyService m_privacy;
+    ProfileService m_profiles;
+    CustomMessageService m_customMessages;
     OfflineMessageStore m_offline;
     PrivateMessageService m_private;
     PasswordHasher m_hasher; // after the services: its workers are waited for first

@@ -47,6 +47,25 @@ const QList<Migration> &Migrations()
           u" html TEXT NOT NULL,"
           u" token VARCHAR(64) NOT NULL)",
           u"CREATE INDEX offline_messages_by_recipient ON offline_messages (recipient_id, id)"}},
+        // Contact management: block lists, privacy levels, saved status messages, banners.
+        {3,
+         {u"CREATE TABLE blocks ("
+          u" owner_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" blocked_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" PRIMARY KEY (owner_id, blocked_id))",
+          u"CREATE INDEX blocks_by_blocked ON blocks (blocked_id)",
+          u"CREATE TABLE privacy ("
+          u" account_id BIGINT NOT NULL PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" level INTEGER NOT NULL)",
+          u"CREATE TABLE custom_messages ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" text VARCHAR(100) NOT NULL,"
+          u" UNIQUE (account_id, text))",
+          u"CREATE TABLE banners ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" text VARCHAR(255) NOT NULL,"
+          u" seconds INTEGER NOT NULL)"}},
     };
     return migrations;
 }

@@ -1,0 +1,219 @@
+#include "ContactStore.h"
+
+#include "AccountRules.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+bool ContactStore::Run(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(m_db);
+    query.prepare(statement);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (query.exec())
+        return true;
+    m_error = query.lastError().text();
+    return false;
+}
+
+QList<AccountRecord> ContactStore::Find(const FindCriteria &criteria, qint64 searcherId, qint64 afterId,
+                                        int limit) const
+{
+    // Only fixed condition texts are joined; every value is bound.
+    QString sql = QStringLiteral(
+        "SELECT id, name, country, sex, age FROM accounts a WHERE id > ? AND id <> ?"
+        " AND NOT EXISTS (SELECT 1 FROM blocks b WHERE b.owner_id = a.id AND b.blocked_id = ?)");
+    QVariantList values{afterId, searcherId, searcherId};
+    if (!criteria.NamePrefix.isEmpty()) {
+        const QString key = AccountRules::NameKey(criteria.NamePrefix);
+        sql += QStringLiteral(" AND substr(name_key, 1, ?) = ?");
+        values << qlonglong(key.size()) << key;
+    }
+    if (!criteria.Sex.isEmpty()) {
+        sql += QStringLiteral(" AND sex = ?");
+        values << criteria.Sex;
+    }
+    // An unknown age (0) matches no age range.
+    if (criteria.MinAge > 0) {
+        sql += QStringLiteral(" AND age >= ?");
+        values << criteria.MinAge;
+    }
+    if (criteria.MaxAge > 0) {
+        sql += QStringLiteral(" AND age > 0 AND age <= ?");
+        values << criteria.MaxAge;
+    }
+    if (!criteria.Country.isEmpty()) {
+        sql += QStringLiteral(" AND country = ?");
+        values << criteria.Country;
+    }
+    sql += QStringLiteral(" ORDER BY id LIMIT ?");
+    values << limit;
+
+    QList<AccountRecord> found;
+    QSqlQuery query(m_db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return found;
+    }
+    while (query.next()) {
+        AccountRecord account;
+        account.Id = query.value(0).toLongLong();
+        account.Name = query.value(1).toString();
+        account.Country = query.value(2).toString();
+        account.Sex = query.value(3).toString();
+        account.Age = query.value(4).toInt();
+        found << account;
+    }
+    return found;
+}
+
+bool ContactStore::Exists(const QString &statement, const QVariantList &values) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(statement);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return false;
+    }
+    return query.next();
+}
+
+qint64 ContactStore::NextId(const QString &table) const
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(table)) || !query.next()) {
+        m_error = query.lastError().text();
+        return 0;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool ContactStore::Block(qint64 ownerId, qint64 blockedId)
+{
+    if (IsBlocked(ownerId, blockedId))
+        return true;
+    return Run(QStringLiteral("INSERT INTO blocks (owner_id, blocked_id) VALUES (?, ?)"), {ownerId, blockedId});
+}
+
+bool ContactStore::Unblock(qint64 ownerId, qint64 blockedId)
+{
+    return Run(QStringLiteral("DELETE FROM blocks WHERE owner_id = ? AND blocked_id = ?"), {ownerId, blockedId});
+}
+
+bool ContactStore::IsBlocked(qint64 ownerId, qint64 blockedId) const
+{
+    return Exists(QStringLiteral("SELECT 1 FROM blocks WHERE owner_id = ? AND blocked_id = ?"),
+                  {ownerId, blockedId});
+}
+
+bool ContactStore::Lists(qint64 ownerId, qint64 contactId) const
+{
+    return Exists(QStringLiteral("SELECT 1 FROM contacts WHERE owner_id = ? AND contact_id = ?"),
+                  {ownerId, contactId});
+}
+
+QStringList ContactStore::BlockedNames(qint64 ownerId) const
+{
+    QStringList names;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT a.name FROM blocks b JOIN accounts a ON a.id = b.blocked_id"
+                                 " WHERE b.owner_id = ? ORDER BY a.name_key"));
+    query.addBindValue(ownerId);
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return names;
+    }
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+int ContactStore::PrivacyLevel(qint64 accountId) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT level FROM privacy WHERE account_id = ?"));
+    query.addBindValue(accountId);
+    if (!query.exec() || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool ContactStore::SetPrivacyLevel(qint64 accountId, int level)
+{
+    if (Exists(QStringLiteral("SELECT 1 FROM privacy WHERE account_id = ?"), {accountId}))
+        return Run(QStringLiteral("UPDATE privacy SET level = ? WHERE account_id = ?"), {level, accountId});
+    return Run(QStringLiteral("INSERT INTO privacy (account_id, level) VALUES (?, ?)"), {accountId, level});
+}
+
+QStringList ContactStore::CustomMessages(qint64 accountId) const
+{
+    QStringList texts;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT text FROM custom_messages WHERE account_id = ? ORDER BY id"));
+    query.addBindValue(accountId);
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return texts;
+    }
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}
+
+int ContactStore::CustomMessageCount(qint64 accountId) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM custom_messages WHERE account_id = ?"));
+    query.addBindValue(accountId);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
+}
+
+bool ContactStore::AddCustomMessage(qint64 accountId, const QString &text)
+{
+    if (Exists(QStringLiteral("SELECT 1 FROM custom_messages WHERE account_id = ? AND text = ?"),
+               {accountId, text}))
+        return true;
+    const qint64 id = NextId(QStringLiteral("custom_messages"));
+    return id > 0 && Run(QStringLiteral("INSERT INTO custom_messages (id, account_id, text) VALUES (?, ?, ?)"),
+                         {id, accountId, text});
+}
+
+bool ContactStore::RemoveCustomMessage(qint64 accountId, const QString &text)
+{
+    return Run(QStringLiteral("DELETE FROM custom_messages WHERE account_id = ? AND text = ?"), {accountId, text});
+}
+
+std::optional<ContactStore::Banner> ContactStore::NextBanner(qint64 afterId) const
+{
+    for (const qint64 after : {afterId, qint64(0)}) {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("SELECT id, text, seconds FROM banners WHERE id > ? ORDER BY id LIMIT 1"));
+        query.addBindValue(after);
+        if (!query.exec()) {
+            m_error = query.lastError().text();
+            return std::nullopt;
+        }
+        if (query.next())
+            return Banner{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toInt()};
+    }
+    return std::nullopt;
+}
+
+bool ContactStore::AddBanner(const QString &text, int seconds)
+{
+    const qint64 id = NextId(QStringLiteral("banners"));
+    return id > 0 && Run(QStringLiteral("INSERT INTO banners (id, text, seconds) VALUES (?, ?, ?)"), {id, text, seconds});
+}
+
+bool ContactStore::SetProfile(qint64 accountId, const QString &country, const QString &sex, int age)
+{
+    return Run(QStringLiteral("UPDATE accounts SET country = ?, sex = ?, age = ? WHERE id = ?"),
+               {country, sex, age, accountId});
+}
