@@ -21,6 +21,7 @@ bool ContactStore::Run(const QString &statement, const QVariantList &values)
 QList<AccountRecord> ContactStore::Find(const FindCriteria &criteria, qint64 searcherId, qint64 afterId,
                                         int limit) const
 {
+    m_error.clear(); // an empty result must not be read as an earlier failure
     // Only fixed condition texts are joined; every value is bound.
     QString sql = QStringLiteral(
         "SELECT id, name, country, sex, age FROM accounts a WHERE id > ? AND id <> ?"
