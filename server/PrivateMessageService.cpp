@@ -21,13 +21,7 @@ constexpr int kStatusFields = 29;
 
 bool PrivateMessageService::MayMessage(const AccountRecord &sender, const AccountRecord &peer) const
 {
-    // Privacy ("contact list only") and block lists are not stored yet; when they are,
-    // this is the one place that consults them: refuse when peer blocks sender, or
-    // when peer chose "contact list only" and m_store.ContactsOf(peer.Id) does not
-    // hold sender.
-    Q_UNUSED(sender);
-    Q_UNUSED(peer);
-    return true;
+    return m_mayMessage(sender.Id, peer.Id);
 }
 
 ClientConnection *PrivateMessageService::Visible(qint64 accountId) const

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 class AccountStore;
 class ClientConnection;
 class OfflineMessageStore;
@@ -19,9 +21,14 @@ struct WireMessage;
 class PrivateMessageService
 {
 public:
+    // Whether the member senderId may send private messages, typing notices and
+    // buzzes to peerId (privacy level and block list).
+    using MayMessageCheck = std::function<bool(qint64 senderId, qint64 peerId)>;
+
     PrivateMessageService(const ServerSettings &settings, AccountStore &store, OfflineMessageStore &held,
-                          SessionRegistry &sessions, const QElapsedTimer &clock)
-        : m_settings(settings), m_store(store), m_held(held), m_sessions(sessions), m_clock(clock)
+                          SessionRegistry &sessions, const QElapsedTimer &clock, MayMessageCheck mayMessage)
+        : m_settings(settings), m_store(store), m_held(held), m_sessions(sessions), m_clock(clock),
+          m_mayMessage(std::move(mayMessage))
     {
     }
 
@@ -53,5 +60,6 @@ private:
     OfflineMessageStore &m_held;
     SessionRegistry &m_sessions;
     const QElapsedTimer &m_clock;
+    MayMessageCheck m_mayMessage;
     QHash<quint64, RequestRateLimiter> m_rates;
 };

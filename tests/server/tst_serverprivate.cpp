@@ -36,6 +36,8 @@ private Q_SLOTS:
     void invisiblePeerGetsTheMessageButLooksAway();
     void heldForAnAbsentMemberUntilItsListIsAsked();
     void heldMessagesAreBoundedPerMember();
+    void peerChoosesWhoMayWrite_data();
+    void peerChoosesWhoMayWrite();
     void spoofedSenderRefused_data();
     void spoofedSenderRefused();
     void sizeAndRateLimits();
@@ -204,6 +206,68 @@ void TestServerPrivate::heldMessagesAreBoundedPerMember()
     QCOMPARE(held.size(), kHeldPerMember);
     for (int i = 0; i < kHeldPerMember; ++i)
         QCOMPARE(held[i].Field(2), QString::number(i));
+}
+
+void TestServerPrivate::peerChoosesWhoMayWrite_data()
+{
+    QTest::addColumn<QString>("level"); // the peer's privacy choice; empty: never chosen
+    QTest::addColumn<bool>("listsSender");
+    QTest::addColumn<bool>("blocksSender");
+    QTest::addColumn<bool>("peerOnline");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("all users") << "0" << false << false << true << true;
+    QTest::newRow("list for invitations and files") << "1" << false << false << true << true;
+    QTest::newRow("list only, not listed") << "2" << false << false << true << false;
+    QTest::newRow("list only, not listed, away") << "2" << false << false << false << false;
+    QTest::newRow("list only, listed") << "2" << true << false << true << true;
+    QTest::newRow("blocked") << "" << false << true << true << false;
+    QTest::newRow("blocked though listed") << "" << true << true << true << false;
+    QTest::newRow("blocked, away") << "" << false << true << false << false;
+}
+
+void TestServerPrivate::peerChoosesWhoMayWrite()
+{
+    QFETCH(QString, level);
+    QFETCH(bool, listsSender);
+    QFETCH(bool, blocksSender);
+    QFETCH(bool, peerOnline);
+    QFETCH(bool, accepted);
+    const QStringList names = NewMembers({"alice", "bob"});
+    QVERIFY(!names.isEmpty());
+    const QString alice = names[0], bob = names[1];
+    if (listsSender)
+        QVERIFY(m_server->AddContact(bob, alice));
+    {
+        TestClient b(m_server->TextPort());
+        QVERIFY(b.LogInWithList(bob, kPassword));
+        if (!level.isEmpty())
+            b.Send(u"privarcyOption", {bob, level});
+        if (blocksSender)
+            b.Send(u"RAddBlockUsers", {bob, alice});
+        QVERIFY(b.Sync());
+    }
+
+    TestClient b(m_server->TextPort()), a(m_server->TextPort());
+    if (peerOnline)
+        QVERIFY(b.LogInWithList(bob, kPassword));
+    QVERIFY(a.LogInWithList(alice, kPassword));
+    a.Send(u"PrivMsg", {bob, alice, "may I?", "msg1"});
+    a.Send(u"timerPrivatetyping", {bob, alice, "", "msg1"});
+    a.Send(u"BuzzMessage", {bob, alice, "", "msg1"});
+    QVERIFY(a.Sync());
+    const QList<WireMessage> refused = a.TakeAll(u"RNotPrivateMsg");
+    QCOMPARE(refused.size(), accepted ? 0 : 1);
+    if (!accepted)
+        QCOMPARE(refused[0].Field(1), bob);
+    QCOMPARE(a.TakeAll(u"OfflineMsg").size(), accepted && !peerOnline ? 1 : 0);
+
+    if (!peerOnline)
+        QVERIFY(b.LogInWithList(bob, kPassword)); // anything held comes now
+    QVERIFY(b.Sync());
+    const int expected = accepted ? 1 : 0;
+    QCOMPARE(b.TakeAll(u"PrivMsg").size(), expected);
+    QCOMPARE(b.TakeAll(u"RtimerPrivatetyping").size(), peerOnline ? expected : 0);
+    QCOMPARE(b.TakeAll(u"RBuzzMessage").size(), peerOnline ? expected : 0);
 }
 
 void TestServerPrivate::spoofedSenderRefused_data()
