@@ -51,6 +51,10 @@ void FindService::GetBanner(ClientConnection &connection, const WireMessage &mes
     const std::optional<ContactStore::Banner> banner = m_contacts.NextBanner(after);
     if (!banner)
         return; // no banners: the client's timer never starts
-    connection.Send(BuildWireMessage(u"addBuddyBanner", {banner->Text, QString::number(banner->Id),
-                                                          message.Field(2), QString::number(banner->Seconds)}));
+    // The private conversation window asks under its own name and reads the answer
+    // under its own word; the fields are the same.
+    const QStringView word = message.Field(2) == u"Pirvate Message Wiindow" ? QStringView(u"prvMesageBanner")
+                                                                            : QStringView(u"addBuddyBanner");
+    connection.Send(BuildWireMessage(word, {banner->Text, QString::number(banner->Id), message.Field(2),
+                                            QString::number(banner->Seconds)}));
 }

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void spoofedSenderRefused();
     void sizeAndRateLimits();
     void unknownPeerAndPhoto();
+    void privateWindowBanner();
 
 private:
     // Fresh members for one test: the names given with a number appended.
@@ -364,6 +365,25 @@ void TestServerPrivate::unknownPeerAndPhoto()
         QVERIFY(photo);
         QCOMPARE(photo->Field(1), QString());
     }
+}
+
+void TestServerPrivate::privateWindowBanner()
+{
+    const QStringList names = NewMembers({"alice"});
+    QVERIFY(!names.isEmpty());
+    const QString alice = names[0];
+    QCOMPARE(m_server->Admin({"banner", "add", "Private banner", "--seconds", "20"}).ExitCode, 0);
+    TestClient a(m_server->TextPort());
+    QVERIFY(a.LogInWithList(alice, kPassword));
+
+    // The window's banner key goes out empty: the first banner comes back.
+    a.Send(u"GetBanner", {"", "Pirvate Message Wiindow", "Private Window"});
+    const std::optional<WireMessage> banner = a.Next(u"prvMesageBanner");
+    QVERIFY(banner);
+    QCOMPARE(banner->Field(1), QString("Private banner"));
+    QVERIFY(!banner->Field(2).isEmpty());
+    QCOMPARE(banner->Field(4), QString("20"));
+    QVERIFY(a.TakeAll(u"addBuddyBanner").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerPrivate)
