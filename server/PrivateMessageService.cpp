@@ -127,11 +127,15 @@ void PrivateMessageService::DeliverHeld(ClientConnection &connection)
 
 void PrivateMessageService::Receipt(ClientConnection &connection, const WireMessage &message)
 {
+    const AccountRecord &own = connection.CurrentSession()->Account;
     const std::optional<AccountRecord> sender = m_store.FindByName(message.Field(1));
     ClientConnection *target = sender ? m_sessions.Find(sender->Id) : nullptr;
     if (!target)
         return; // the sender has gone: nobody to tell
-    target->Send(BuildWireMessage(u"RRPrivMsg", {connection.CurrentSession()->Account.Name, message.Field(2)}));
+    // A member who takes nothing from this one gets no receipts from it either.
+    if (!MayMessage(own, *sender))
+        return;
+    target->Send(BuildWireMessage(u"RRPrivMsg", {own.Name, message.Field(2)}));
 }
 
 void PrivateMessageService::Typing(ClientConnection &connection, const WireMessage &message)

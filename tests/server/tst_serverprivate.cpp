@@ -255,6 +255,7 @@ void TestServerPrivate::peerChoosesWhoMayWrite()
     a.Send(u"PrivMsg", {bob, alice, "may I?", "msg1"});
     a.Send(u"timerPrivatetyping", {bob, alice, "", "msg1"});
     a.Send(u"BuzzMessage", {bob, alice, "", "msg1"});
+    a.Send(u"RRPrivMsg", {bob, "msg9"});
     QVERIFY(a.Sync());
     const QList<WireMessage> refused = a.TakeAll(u"RNotPrivateMsg");
     QCOMPARE(refused.size(), accepted ? 0 : 1);
@@ -269,6 +270,7 @@ void TestServerPrivate::peerChoosesWhoMayWrite()
     QCOMPARE(b.TakeAll(u"PrivMsg").size(), expected);
     QCOMPARE(b.TakeAll(u"RtimerPrivatetyping").size(), peerOnline ? expected : 0);
     QCOMPARE(b.TakeAll(u"RBuzzMessage").size(), peerOnline ? expected : 0);
+    QCOMPARE(b.TakeAll(u"RRPrivMsg").size(), peerOnline ? expected : 0);
 }
 
 void TestServerPrivate::spoofedSenderRefused_data()
