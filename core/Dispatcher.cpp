@@ -25,13 +25,10 @@ bool Dispatcher::Handles(const QString &command) const
 
 void Dispatcher::HandleBody(const QByteArray &body) const
 {
-    QByteArray text = body;
-    if (body.size() > 3) {
-        const std::optional<QByteArray> opened = OpenEnvelopes(body);
-        if (!opened)
-            return;
-        text = *opened;
-    }
+    std::optional<QByteArray> opened = OpenFrameBody(body);
+    if (!opened)
+        return;
+    QByteArray &text = *opened;
 
     QList<WireMessage> messages;
     WireMessage message;

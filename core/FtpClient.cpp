@@ -124,15 +124,19 @@ void FtpClient::Connect()
         });
 }
 
+QString FtpClient::Refusal(const QString &safeName) const
+{
+    if (!IsConfigured())
+        return kNotConfigured;
+    if (safeName.isEmpty())
+        return QStringLiteral("unusable file name");
+    return QString();
+}
+
 void FtpClient::Upload(const QString &localPath, const QString &remoteName)
 {
     const QString name = SafeFileName(remoteName);
-    QString refusal;
-    if (!IsConfigured())
-        refusal = kNotConfigured;
-    else if (name.isEmpty())
-        refusal = QStringLiteral("unusable file name");
-    if (!refusal.isEmpty()) {
+    if (const QString refusal = Refusal(name); !refusal.isEmpty()) {
         QMetaObject::invokeMethod(
             this, [this, remoteName, refusal] { Q_EMIT UploadFinished(remoteName, false, refusal); },
             Qt::QueuedConnection);
@@ -163,12 +167,7 @@ void FtpClient::Download(const QString &remoteName, const QString &localFolder)
 {
     const QString name = SafeFileName(remoteName);
     const QString localPath = name.isEmpty() ? QString() : QDir(localFolder).filePath(name);
-    QString refusal;
-    if (!IsConfigured())
-        refusal = kNotConfigured;
-    else if (name.isEmpty())
-        refusal = QStringLiteral("unusable file name");
-    if (!refusal.isEmpty()) {
+    if (const QString refusal = Refusal(name); !refusal.isEmpty()) {
         QMetaObject::invokeMethod(
             this,
             [this, remoteName, refusal] { Q_EMIT DownloadFinished(remoteName, QString(), false, refusal); },

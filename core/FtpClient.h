@@ -44,6 +44,9 @@ Q_SIGNALS:
     void DownloadFinished(const QString &remoteName, const QString &localPath, bool ok, const QString &error);
 
 private:
+    // Why a transfer of that (already reduced) name cannot start; empty when it can.
+    QString Refusal(const QString &safeName) const;
+
     ServiceAccount m_account;
     bool m_connected = false;
     CurlRunner *m_runner;

@@ -198,3 +198,10 @@ std::optional<QByteArray> OpenEnvelopes(const QByteArray &body)
     }
     return result;
 }
+
+std::optional<QByteArray> OpenFrameBody(const QByteArray &body)
+{
+    if (body.size() <= 3)
+        return body;
+    return OpenEnvelopes(body);
+}

@@ -40,3 +40,8 @@ QByteArray SealRequest(const QByteArray &text);
 // damaged yields no text and opening goes on with the next. Returns nothing when the
 // key digits of an envelope are not digits: the whole body must then be abandoned.
 std::optional<QByteArray> OpenEnvelopes(const QByteArray &body);
+
+// The wire text of one received frame body: a body longer than 3 bytes is opened as
+// envelopes, a shorter one is wire text as it stands. Nothing when the body must be
+// abandoned (see OpenEnvelopes).
+std::optional<QByteArray> OpenFrameBody(const QByteArray &body);

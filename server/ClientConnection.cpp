@@ -61,16 +61,13 @@ void ClientConnection::ReadyRead()
 
 void ClientConnection::HandleBody(const QByteArray &body)
 {
-    QByteArray text = body;
     // Bodies of three bytes or less are wire text as they stand, as on the client.
-    if (body.size() > 3) {
-        std::optional<QByteArray> opened = OpenEnvelopes(body);
-        if (!opened) {
-            Log(QStringLiteral("refused: an envelope whose key is not digits; the frame is dropped"));
-            return;
-        }
-        text = std::move(*opened);
+    std::optional<QByteArray> opened = OpenFrameBody(body);
+    if (!opened) {
+        Log(QStringLiteral("refused: an envelope whose key is not digits; the frame is dropped"));
+        return;
     }
+    QByteArray &text = *opened;
     WireMessage message;
     while (m_stage != Stage::Closed && NextWireMessage(text, message))
         Accept(std::move(message));

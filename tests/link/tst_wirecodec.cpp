@@ -49,6 +49,8 @@ private Q_SLOTS:
     void openDamaged_data();
     void openDamaged();
     void openTruncatedEnvelope();
+    void openFrameBody_data();
+    void openFrameBody();
     void textEscapes_data();
     void textEscapes();
     void cyrillicSurvivesSealOpenCut();
@@ -219,6 +221,28 @@ void TestWireCodec::openTruncatedEnvelope()
     QVERIFY(cut->isEmpty() || longText.startsWith(*cut));
     // Not a multiple of 8: nothing, and nothing after it either.
     QCOMPARE(OpenEnvelopes(sealed.left(26 + 13)), std::optional<QByteArray>(QByteArray()));
+}
+
+void TestWireCodec::openFrameBody_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<std::optional<QByteArray>>("expected");
+
+    const QByteArray ping = BuildWireMessage(u"p", {}); // 3 bytes
+    QTest::newRow("three bytes are wire text") << ping << std::optional<QByteArray>(ping);
+    QTest::newRow("empty body") << QByteArray() << std::optional<QByteArray>(QByteArray());
+    QTest::newRow("longer bodies are opened") << SealEnvelope(ping) << std::optional<QByteArray>(ping);
+    QTest::newRow("four bytes of wire text open to nothing")
+        << BuildWireMessage(u"pp", {}) << std::optional<QByteArray>(QByteArray());
+    QTest::newRow("a key that is not digits abandons")
+        << WithByte(Sample(), 5, Disguise('x', 37, 4)) << std::optional<QByteArray>();
+}
+
+void TestWireCodec::openFrameBody()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(std::optional<QByteArray>, expected);
+    QCOMPARE(OpenFrameBody(body), expected);
 }
 
 void TestWireCodec::textEscapes_data()

@@ -77,14 +77,7 @@ void TestServerContacts::initTestCase()
 
 QStringList TestServerContacts::NewMembers(const QStringList &bases)
 {
-    ++m_round;
-    QStringList names;
-    QByteArray lines;
-    for (const QString &base : bases) {
-        names << base + QString::number(m_round);
-        lines += names.last().toUtf8() + '\t' + kPassword.toUtf8() + '\n';
-    }
-    return m_server->Admin({"account", "import"}, lines).ExitCode == 0 ? names : QStringList{};
+    return m_server->ImportAccounts(bases, QString::number(++m_round), kPassword);
 }
 
 QList<WireMessage> TestServerContacts::Find(TestClient &client, const QString &filter, const QString &paging)
@@ -276,13 +269,20 @@ void TestServerContacts::requestsForAnotherMemberAreRefused_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("block") << "RAddBlockUsers" << "RAddBlockUser";
-    QTest::newRow("mute") << "RAddBUsers" << "RAddBUser";
-    QTest::newRow("unblock") << "RDelBLists" << "RDelBList";
-    QTest::newRow("block list") << "GetBlockUserList" << "RGetBlockUserList";
-    QTest::newRow("privacy asked") << "getprivarcyOption" << "showprivarcyOption";
-    QTest::newRow("custom message made") << "MakeCustomMessage" << "RMakeCustomMessage";
-    QTest::newRow("custom messages listed") << "GetCustomMessage" << "RGetCustomMessage";
+    QTest::newRow("block") << "RAddBlockUsers"
+                           << "RAddBlockUser";
+    QTest::newRow("mute") << "RAddBUsers"
+                          << "RAddBUser";
+    QTest::newRow("unblock") << "RDelBLists"
+                             << "RDelBList";
+    QTest::newRow("block list") << "GetBlockUserList"
+                                << "RGetBlockUserList";
+    QTest::newRow("privacy asked") << "getprivarcyOption"
+                                   << "showprivarcyOption";
+    QTest::newRow("custom message made") << "MakeCustomMessage"
+                                         << "RMakeCustomMessage";
+    QTest::newRow("custom messages listed") << "GetCustomMessage"
+                                            << "RGetCustomMessage";
 }
 
 void TestServerContacts::requestsForAnotherMemberAreRefused()
@@ -313,11 +313,16 @@ void TestServerContacts::privacyLevels_data()
 {
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("all") << "0" << "0";
-    QTest::newRow("list for invitations and files") << "1" << "1";
-    QTest::newRow("list only") << "2" << "2";
-    QTest::newRow("unknown level keeps the old") << "3" << "2";
-    QTest::newRow("not a number keeps the old") << "x" << "2";
+    QTest::newRow("all") << "0"
+                         << "0";
+    QTest::newRow("list for invitations and files") << "1"
+                                                    << "1";
+    QTest::newRow("list only") << "2"
+                               << "2";
+    QTest::newRow("unknown level keeps the old") << "3"
+                                                 << "2";
+    QTest::newRow("not a number keeps the old") << "x"
+                                                << "2";
 }
 
 void TestServerContacts::privacyLevels()

@@ -98,14 +98,8 @@ void TestServerPresence::initTestCase()
 
 QStringList TestServerPresence::NewMembers(const QStringList &bases, const QList<QPair<int, int>> &lists)
 {
-    ++m_round;
-    QStringList names;
-    QByteArray lines;
-    for (const QString &base : bases) {
-        names << base + QString::number(m_round);
-        lines += names.last().toUtf8() + '\t' + kPassword.toUtf8() + '\n';
-    }
-    if (m_server->Admin({"account", "import"}, lines).ExitCode != 0)
+    const QStringList names = m_server->ImportAccounts(bases, QString::number(++m_round), kPassword);
+    if (names.isEmpty())
         return {};
     for (const auto &[owner, contact] : lists)
         if (!m_server->AddContact(names.at(owner), names.at(contact)))

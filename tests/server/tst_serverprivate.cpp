@@ -65,16 +65,7 @@ void TestServerPrivate::initTestCase()
 
 QStringList TestServerPrivate::NewMembers(const QStringList &bases)
 {
-    ++m_round;
-    QStringList names;
-    QByteArray lines;
-    for (const QString &base : bases) {
-        names << base + QString::number(m_round);
-        lines += names.last().toUtf8() + '\t' + kPassword.toUtf8() + '\n';
-    }
-    if (m_server->Admin({"account", "import"}, lines).ExitCode != 0)
-        return {};
-    return names;
+    return m_server->ImportAccounts(bases, QString::number(++m_round), kPassword);
 }
 
 void TestServerPrivate::messageReceiptTypingAndBuzzReachThePeer()
@@ -86,7 +77,8 @@ void TestServerPrivate::messageReceiptTypingAndBuzzReachThePeer()
     QVERIFY(a.LogInWithList(alice, kPassword));
     QVERIFY(b.LogInWithList(bob, kPassword));
 
-    const QString html = "<font face=\"Tahoma\" size=\"3\" color=\"#FF0000\"><b>hi, \"you\" | there</b></font>";
+    const QString html =
+        "<font face=\"Tahoma\" size=\"3\" color=\"#FF0000\"><b>hi, \"you\" | there</b></font>";
     // The peer's name in any letter case finds the peer.
     a.Send(u"PrivMsg", {bob.toUpper(), alice, html, "msg4242"});
     const std::optional<WireMessage> arrived = b.Next(u"PrivMsg");
@@ -125,7 +117,8 @@ void TestServerPrivate::invisiblePeerGetsTheMessageButLooksAway()
     TestClient a(m_server->TextPort()), b(m_server->TextPort());
     QVERIFY(a.LogInWithList(alice, kPassword));
     QVERIFY(b.LogInWithList(bob, kPassword));
-    b.SendText(BuildWireMessage(u"addDntDistrubStatus", {bob, "1"}) + BuildWireMessage(u"makeOfflineStatus", {bob}) +
+    b.SendText(BuildWireMessage(u"addDntDistrubStatus", {bob, "1"}) +
+               BuildWireMessage(u"makeOfflineStatus", {bob}) +
                BuildWireMessage(u"SET_STATUS", {bob, "INVISIBLE"}));
     QVERIFY(b.Sync());
 
@@ -277,9 +270,12 @@ void TestServerPrivate::spoofedSenderRefused_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("relayed");
-    QTest::newRow("message") << "PrivMsg" << "PrivMsg";
-    QTest::newRow("typing") << "timerPrivatetyping" << "RtimerPrivatetyping";
-    QTest::newRow("buzz") << "BuzzMessage" << "RBuzzMessage";
+    QTest::newRow("message") << "PrivMsg"
+                             << "PrivMsg";
+    QTest::newRow("typing") << "timerPrivatetyping"
+                            << "RtimerPrivatetyping";
+    QTest::newRow("buzz") << "BuzzMessage"
+                          << "RBuzzMessage";
 }
 
 void TestServerPrivate::spoofedSenderRefused()

@@ -162,6 +162,21 @@ public:
                    .ExitCode == 0;
     }
 
+    // Creates one account per base name, each named base + suffix, all with one
+    // password, in one admin call. The names, or nothing when the import failed.
+    QStringList ImportAccounts(const QStringList &bases, const QString &suffix, const QString &password) const
+    {
+        QStringList names;
+        QByteArray lines;
+        for (const QString &base : bases) {
+            names << base + suffix;
+            lines += names.last().toUtf8() + '\t' + password.toUtf8() + '\n';
+        }
+        return Admin({QStringLiteral("account"), QStringLiteral("import")}, lines).ExitCode == 0
+                   ? names
+                   : QStringList{};
+    }
+
     bool AddContact(const QString &name, const QString &other) const
     {
         return Admin({QStringLiteral("contact"), QStringLiteral("add"), name, other}).ExitCode == 0;

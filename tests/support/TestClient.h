@@ -158,13 +158,10 @@ public:
 private:
     void Read(const QByteArray &body)
     {
-        QByteArray text = body;
-        if (body.size() > 3) {
-            const std::optional<QByteArray> opened = OpenEnvelopes(body);
-            if (!opened)
-                return;
-            text = *opened;
-        }
+        std::optional<QByteArray> opened = OpenFrameBody(body);
+        if (!opened)
+            return;
+        QByteArray &text = *opened;
         WireMessage message;
         while (NextWireMessage(text, message)) {
             View.Apply(message);
