@@ -22,4 +22,8 @@ public:
     virtual void Show(Kind kind, const QString &text) = 0;
     // Shows the text with the buttons Yes and No; true for Yes.
     virtual bool AskYesNo(Kind kind, const QString &text) = 0;
+    // A file to write (`Save Chat`) or to read; `filter` as QFileDialog takes it.
+    // Empty when the user cancelled.
+    virtual QString AskSaveFileName(const QString &caption, const QString &filter) = 0;
+    virtual QString AskOpenFileName(const QString &caption, const QString &filter) = 0;
 };

@@ -1,6 +1,7 @@
 #include "MessageBoxDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -37,4 +38,14 @@ void MessageBoxDialogs::Show(Kind kind, const QString &text)
 bool MessageBoxDialogs::AskYesNo(Kind kind, const QString &text)
 {
     return Run(m_parent, kind, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString MessageBoxDialogs::AskSaveFileName(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, caption, QString(), filter);
+}
+
+QString MessageBoxDialogs::AskOpenFileName(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
 }

@@ -13,6 +13,8 @@ public:
 
     void Show(Kind kind, const QString &text) override;
     bool AskYesNo(Kind kind, const QString &text) override;
+    QString AskSaveFileName(const QString &caption, const QString &filter) override;
+    QString AskOpenFileName(const QString &caption, const QString &filter) override;
 
 private:
     QWidget *m_parent;
