@@ -114,6 +114,10 @@ public:
     QString ProfileId;
     bool ProfileRequestPending = false;
     QString BlockedListCaption; // the blocked-users list's one entry after login
+    // The conversation windows' two system notes, each shown once until any conversation
+    // window is shown again.
+    bool OfflineNoteShown = false;
+    bool ContactListNoteShown = false;
     quint16 VoicePort = 0;
     quint16 VideoPort = 0;
     RestrictionSwitches Restrictions;

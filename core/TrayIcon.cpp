@@ -35,3 +35,10 @@ void TrayIcon::SetPicture(TResForm::Picture picture)
     m_picture = picture;
     m_icon->setIcon(m_resources.Icon(picture));
 }
+
+void TrayIcon::ShowNotification(const QString &title, const QString &text)
+{
+    m_lastNotification = {title, text};
+    if (m_icon->isVisible())
+        m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+}

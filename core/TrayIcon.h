@@ -3,6 +3,7 @@
 #include "TResForm.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -27,6 +28,17 @@ public:
     // The menu, for the tests and the main window's own use.
     QMenu *Menu() const { return m_menu.get(); }
 
+    // A balloon message from the tray (a private message that arrived while its window
+    // was not the active one). The last one stays readable, also where the desktop has no
+    // tray to show it.
+    struct Notification
+    {
+        QString title;
+        QString text;
+    };
+    void ShowNotification(const QString &title, const QString &text);
+    const Notification &LastNotification() const { return m_lastNotification; }
+
 private:
     TResForm &m_resources;
     MainWindowOps &m_window;
@@ -34,4 +46,5 @@ private:
     // A menu is a top-level widget: no QObject parent frees it.
     std::unique_ptr<QMenu> m_menu;
     TResForm::Picture m_picture = TResForm::Picture::OffImage;
+    Notification m_lastNotification;
 };

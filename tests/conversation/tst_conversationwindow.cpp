@@ -1,0 +1,501 @@
+#include "CharsetFiles.h"
+#include "ColorDropDown.h"
+#include "ConversationRegistry.h"
+#include "ConversationWindows.h"
+#include "FileHelpers.h"
+#include "MainFormClient.h"
+#include "ServerProcess.h"
+#include "TDM.h"
+#include "TMainForm.h"
+#include "TMsgForm.h"
+#include "TestClient.h"
+#include "TranscriptView.h"
+#include "TrayIcon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// The whole client logged in as one member, with its conversation windows, and the
+// event sounds those windows played.
+struct Member
+{
+    Client client;
+    QStringList blocked; // the settings window's blocked list, as the check sees it
+    QStringList sounds;
+    std::unique_ptr<ConversationWindows> windows;
+
+    explicit Member(quint16 port) : client(port) {}
+
+    bool LogIn(const QString &name, const QString &password)
+    {
+        if (!client.WaitLinkUp())
+            return false;
+        client.Login(name, password);
+        if (!client.WaitLoggedIn())
+            return false;
+        windows = std::make_unique<ConversationWindows>(
+            *client.dm, *client.res, client.dialogs, client.shell, *client.window,
+            [this](const QString &name) { return blocked.contains(name); });
+        QObject::connect(windows.get(), &ConversationWindows::WindowCreated, [this](TMsgForm *window) {
+            QObject::connect(window, &TMsgForm::EventSoundPlayed, [this](const QString &file) { sounds << file; });
+        });
+        return true;
+    }
+
+    TMsgForm *Open(const QString &peer, bool online = true) { return windows->OpenConversationWith(peer, 0, online); }
+    TMsgForm *WindowOf(const QString &peer) { return windows->Registry().WindowOfPeer(peer); }
+};
+
+// A conversation line as the transcript holds it, for the name's colour.
+QString LineStart(const QString &colour, const QString &name)
+{
+    return QStringLiteral("<font size=\"3\" color=\"#") + colour + QStringLiteral("\"><b>") + name +
+           QStringLiteral("</b></font>: ");
+}
+
+int LinesContaining(const TMsgForm *window, const QString &text)
+{
+    int count = 0;
+    for (const QString &line : window->ChMemo->Lines())
+        count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestConversationWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerProcess> m_server;
+
+    quint16 Port() const { return m_server->TextPort(); }
+
+    // The peer's next private message, or an empty text.
+    static QString NextHtml(TestClient &peer)
+    {
+        const std::optional<WireMessage> message = peer.Next(u"PrivMsg");
+        return message ? message->Field(2) : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        const QStringList names = {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
+                                   QStringLiteral("dave"), QStringLiteral("erin")};
+        for (const QString &name : names)
+            QVERIFY(m_server->AddAccount(name, QStringLiteral("secret-") + name));
+        QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
+        QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
+
+        // carol takes messages from her contact list only; dave blocks alice.
+        TestClient carol(Port());
+        QVERIFY(carol.LogInWithList(QStringLiteral("carol"), QStringLiteral("secret-carol")));
+        carol.Send(u"privarcyOption", {QStringLiteral("carol"), QStringLiteral("2")});
+        QVERIFY(carol.Sync());
+        TestClient dave(Port());
+        QVERIFY(dave.LogInWithList(QStringLiteral("dave"), QStringLiteral("secret-dave")));
+        dave.Send(u"RAddBUsers", {QStringLiteral("dave"), QStringLiteral("alice")});
+        QVERIFY(dave.Next(u"RAddBUser"));
+    }
+
+    // Bold, size 4 and red reach the peer as exactly this markup; the own line shows the
+    // own name in navy; receipt and typing notice reach the status line, which the typing
+    // timer empties.
+    void styledMessageReceiptAndTyping()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        QVERIFY(window);
+        QCOMPARE(window->Style().size, 2);
+        QVERIFY(!window->Style().bold);
+        QTest::mouseClick(window->BBut, Qt::LeftButton);
+        window->SizeBox->setCurrentIndex(3);
+        QAction *red = nullptr;
+        for (QAction *action : window->JvColorButton1->Palette()->actions()) {
+            if (action->data().value<QColor>() == QColor(Qt::red))
+                red = action;
+        }
+        QVERIFY(red);
+        red->trigger();
+        QVERIFY(window->SendMemo->font().bold());
+        QCOMPARE(window->SendMemo->font().pointSize(), 14);
+
+        QTest::keyClicks(window->SendMemo, QStringLiteral("hi"));
+        // Every key release in the send box is a typing notice.
+        const std::optional<WireMessage> typing = bob.Next(u"RtimerPrivatetyping");
+        QVERIFY(typing);
+        QCOMPARE(typing->Field(4), QStringLiteral("alice is typing a message"));
+
+        QTest::mouseClick(window->SendBut, Qt::LeftButton);
+        const std::optional<WireMessage> message = bob.Next(u"PrivMsg");
+        QVERIFY(message);
+        QCOMPARE(message->Field(1), QStringLiteral("alice"));
+        QCOMPARE(message->Field(2), QStringLiteral("<b><font size=\"4\" color=\"#FF0000\">hi</font></b>"));
+        QCOMPARE(message->Field(3), window->Token());
+        QCOMPARE(window->SendMemo->toPlainText(), QString());
+        QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(27));
+        QVERIFY(window->ChMemo->Lines().last().startsWith(LineStart(QStringLiteral("000080"), QStringLiteral("alice"))));
+
+        // The receipt names the sender's window.
+        bob.Send(u"RRPrivMsg", {QStringLiteral("alice"), message->Field(3)});
+        QVERIFY(QTest::qWaitFor([&] { return window->StatusBar->text() == alice.client.dm->Text(29); }));
+        QVERIFY(!window->StatusBar->text().isEmpty());
+
+        bob.Send(u"timerPrivatetyping", {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg9")});
+        QVERIFY(QTest::qWaitFor([&] { return window->StatusBar->text() == u"bob is typing a message"; }));
+        QVERIFY(window->timerTyping->isActive());
+        window->timerTypingTimer();
+        QCOMPARE(window->StatusBar->text(), QString());
+    }
+
+    // The composing rules as the peer sees them: a long word broken, "<>" sending nothing
+    // and staying, Enter with its line break, Alt+S and Ctrl+Enter.
+    void composingRules()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        QVERIFY(window);
+        const QString open = QStringLiteral("<font size=\"2\" color=\"#000000\">");
+        const QString close = QStringLiteral("</font>");
+
+        window->SendMemo->setPlainText(QString(150, u'x'));
+        window->SendButClick();
+        QCOMPARE(NextHtml(bob), open + QString(69, u'x') + QStringLiteral("<br>") + QString(68, u'x') +
+                                    QStringLiteral("<br>") + QString(13, u'x') + close);
+
+        window->SendMemo->setPlainText(QStringLiteral("<>"));
+        window->SendButClick();
+        QCOMPARE(window->SendMemo->toPlainText(), QStringLiteral("<>"));
+        window->SendMemo->clear();
+
+        // Enter types its line break, then the send timer sends.
+        QTest::keyClicks(window->SendMemo, QStringLiteral("one"));
+        QTest::keyClick(window->SendMemo, Qt::Key_Return);
+        QVERIFY(window->SendTimer->isActive());
+        QCOMPARE(window->SendMemo->toPlainText(), QStringLiteral("one\n"));
+        window->SendTimerTimer();
+        QVERIFY(!window->SendTimer->isActive());
+        // Nothing went out for "<>": the next message is this one.
+        QCOMPARE(NextHtml(bob), open + QStringLiteral("one<br>") + close);
+
+        QTest::keyClicks(window->SendMemo, QStringLiteral("a"));
+        QTest::keyClick(window->SendMemo, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!window->SendTimer->isActive());
+        QTest::keyClicks(window->SendMemo, QStringLiteral("b"));
+        QTest::keyClick(window->SendMemo, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(NextHtml(bob), open + QStringLiteral("a<br>b") + close);
+
+        // Enter in an empty send box sends nothing.
+        QTest::keyClick(window->SendMemo, Qt::Key_Return);
+        window->SendTimerTimer();
+        window->SendMemo->setPlainText(QStringLiteral("last"));
+        window->SendButClick();
+        QCOMPARE(NextHtml(bob), open + QStringLiteral("last") + close);
+
+        // A key typed in the transcript goes to the end of the send box.
+        QTest::keyClicks(window->ChMemo, QStringLiteral("z"));
+        QCOMPARE(window->SendMemo->toPlainText(), QStringLiteral("z"));
+    }
+
+    // A message to a member who is not logged in is held and delivered at the next login;
+    // the offline note is shown once until a conversation window is shown again.
+    void offlineMemberGetsMessageAtLogin()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        // carol's window answers last: her refusal comes after erin's second note.
+        TMsgForm *carol = alice.Open(QStringLiteral("carol"));
+        TMsgForm *window = alice.Open(QStringLiteral("erin"), false);
+        QVERIFY(carol && window);
+        const QString note = QStringLiteral("is now offline.");
+        window->SendMemo->setPlainText(QStringLiteral("first"));
+        window->SendButClick();
+        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(window, note) == 1; }));
+        window->SendMemo->setPlainText(QStringLiteral("second"));
+        window->SendButClick();
+        carol->SendMemo->setPlainText(QStringLiteral("hello"));
+        carol->SendButClick();
+        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(carol, QStringLiteral("contact list only")) == 1; }));
+        QCOMPARE(LinesContaining(window, note), 1);
+        QVERIFY(alice.client.dm->OfflineNoteShown);
+        const QString noteLine = window->ChMemo->Lines().at(1);
+        QVERIFY(noteLine.startsWith(LineStart(QStringLiteral("800000"), QStringLiteral("Parlomex"))));
+        QVERIFY(noteLine.contains(QStringLiteral("erin  is now offline.<br><b>Message will be delivered when they "
+                                                 "sign on to  Parlomex</b>")));
+
+        // Showing a conversation window again allows the note once more.
+        window->hide();
+        window->show();
+        QVERIFY(!alice.client.dm->OfflineNoteShown);
+
+        TestClient erin(Port());
+        QVERIFY(erin.LogInWithList(QStringLiteral("erin"), QStringLiteral("secret-erin")));
+        const std::optional<WireMessage> first = erin.Next(u"PrivMsg");
+        const std::optional<WireMessage> second = erin.Next(u"PrivMsg");
+        QVERIFY(first && second);
+        QCOMPARE(first->Field(1), QStringLiteral("alice"));
+        QVERIFY(first->Field(2).contains(QStringLiteral(">first<")));
+        QVERIFY(second->Field(2).contains(QStringLiteral(">second<")));
+    }
+
+    void refusedByPeer_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("contact list only") << QStringLiteral("carol");
+        QTest::newRow("blocks the sender") << QStringLiteral("dave");
+    }
+
+    // A peer who takes no messages from the user: RNotPrivateMsg and the note, once.
+    void refusedByPeer()
+    {
+        QFETCH(QString, peer);
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient online(Port());
+        QVERIFY(online.LogInWithList(peer, QStringLiteral("secret-") + peer));
+        TMsgForm *window = alice.Open(peer);
+        QVERIFY(window);
+        const QString note = peer + QStringLiteral("  is accepting messages from <b>contact list only</b>");
+        window->SendMemo->setPlainText(QStringLiteral("hello"));
+        window->SendButClick();
+        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(window, note) == 1; }));
+        QVERIFY(alice.client.dm->ContactListNoteShown);
+        // Nothing reached the peer.
+        QVERIFY(online.Sync());
+        QVERIFY(online.TakeAll(u"PrivMsg").isEmpty());
+    }
+
+    // A message for a member without a window opens one, minimized and flashing, with the
+    // line, accept.wav, the receipt and a tray note; the window starts from the shared
+    // character-set files (the send box's set to Thai in another window).
+    void messageWithoutWindowOpensOne()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+
+        TMsgForm *other = alice.Open(QStringLiteral("carol"));
+        QVERIFY(other);
+        // The first showing of a window the user opened stores Arabic for the transcript.
+        QCOMPARE(CharsetFiles::Read(CharsetFiles::ChatPath(alice.client.folder)), 178);
+        QAction *thai = TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Thai"));
+        QVERIFY(thai);
+        thai->trigger();
+        QCOMPARE(ReadTextLines(CharsetFiles::SendPath(alice.client.folder)), QStringList{QStringLiteral("222")});
+        QVERIFY(thai->isChecked());
+        QVERIFY(!TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Arabic"))->isChecked());
+
+        bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("<b>yo</b>"),
+                              QStringLiteral("msg77")});
+        QVERIFY(QTest::qWaitFor([&] { return alice.WindowOf(QStringLiteral("bob")) != nullptr; }));
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window->isMinimized());
+        QVERIFY(window->FlashTimer->isActive());
+        QCOMPARE(alice.windows->Registry().Flash(window->Token()), QStringLiteral("1"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("bob"));
+        QCOMPARE(window->ChMemo->Lines().size(), 1);
+        QCOMPARE(window->ChMemo->Lines().first(),
+                 LineStart(QStringLiteral("800000"), QStringLiteral("bob")) + QStringLiteral("<b>yo</b><br> "));
+        QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(30));
+        QVERIFY(alice.sounds.contains(QStringLiteral("accept.wav")));
+        QCOMPARE(alice.client.dm->Tray()->LastNotification().title, QStringLiteral("bob"));
+        // Reset by the dispatcher: size 3 and bold, and the shared character sets.
+        QCOMPARE(window->Style().size, 3);
+        QVERIFY(window->Style().bold);
+        QCOMPARE(window->SendCharset(), 222);
+        QCOMPARE(window->ChMemo->Charset(), 178);
+
+        const std::optional<WireMessage> receipt = bob.Next(u"RRPrivMsg");
+        QVERIFY(receipt);
+        QCOMPARE(receipt->Field(1), QStringLiteral("alice"));
+        QCOMPARE(receipt->Field(2), QStringLiteral("msg77"));
+
+        // Flashing alternates the alert and the resting icon; activation stops it.
+        window->FlashTimerTimer();
+        window->FlashTimerTimer();
+        window->showNormal();
+        QVERIFY(!window->FlashTimer->isActive());
+        QCOMPARE(alice.windows->Registry().Flash(window->Token()), QStringLiteral("0"));
+
+        // A second message goes to the same window.
+        alice.sounds.clear();
+        bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("again"),
+                              QStringLiteral("msg77")});
+        QVERIFY(QTest::qWaitFor([&] { return window->ChMemo->Lines().size() == 2; }));
+        QCOMPARE(alice.windows->Registry().Windows().size(), 2);
+        QCOMPARE(alice.sounds, QStringList{QStringLiteral("notification.wav")});
+    }
+
+    // A sender in the settings window's blocked list: "ERROR", no window, no receipt.
+    void blockedSenderIsRefused()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        alice.blocked << QStringLiteral("bob");
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("hey"),
+                              QStringLiteral("msg5")});
+        QVERIFY(QTest::qWaitFor([&] { return alice.client.dialogs.Texts().contains(u"ERROR"); }));
+        QVERIFY(!alice.WindowOf(QStringLiteral("bob")));
+        QVERIFY(alice.windows->Registry().Windows().isEmpty());
+        // Anything alice sends after the refusal reaches bob after a receipt would have.
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->SendMemo->setPlainText(QStringLiteral("after"));
+        window->SendButClick();
+        QVERIFY(!NextHtml(bob).isEmpty());
+        QVERIFY(bob.TakeAll(u"RRPrivMsg").isEmpty());
+    }
+
+    // One buzz, one shake: the window comes back from minimized, buzz.wav twice, and it
+    // ends where it was.
+    void buzzShakesOnce()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->move(300, 200);
+        const QPoint home = window->pos();
+        window->showMinimized();
+
+        bob.Send(u"BuzzMessage", {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg1")});
+        QVERIFY(QTest::qWaitFor([&] { return window->buzzTimer->isActive(); }));
+        alice.sounds.clear();
+        window->buzzTimerTimer();
+        QVERIFY(!window->buzzTimer->isActive());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->pos(), home);
+        QCOMPARE(alice.sounds, (QStringList{QStringLiteral("buzz.wav"), QStringLiteral("buzz.wav")}));
+
+        // The Buzz button reaches the peer.
+        QTest::mouseClick(window->cmdBuzz, Qt::LeftButton);
+        const std::optional<WireMessage> buzz = bob.Next(u"RBuzzMessage");
+        QVERIFY(buzz);
+        QCOMPARE(buzz->Field(3), QStringLiteral("alice"));
+    }
+
+    // OpenConversation from the main window: a new window beside it, then the same one
+    // raised; the transcript keeps 1000 lines; Save Chat writes its plain text.
+    void openRaiseTranscriptAndSave()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        alice.client.window->move(700, 120);
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window);
+        QCOMPARE(window->frameGeometry().right() + 1, alice.client.window->frameGeometry().left());
+        QCOMPARE(window->frameGeometry().top(), alice.client.window->frameGeometry().top());
+        QCOMPARE(window->PeerId(), QStringLiteral("7"));
+        window->showMinimized();
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        QCOMPARE(alice.WindowOf(QStringLiteral("bob")), window);
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(alice.windows->Registry().Windows().size(), 1);
+        QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 1);
+
+        for (int n = 1; n <= 1001; ++n)
+            window->AddConversationLine(QStringLiteral("bob"), QStringLiteral("line %1.").arg(n));
+        QCOMPARE(window->ChMemo->Lines().size(), 1000);
+        QVERIFY(window->ChMemo->Lines().first().contains(QStringLiteral("line 2.")));
+        QVERIFY(window->ChMemo->Lines().last().contains(QStringLiteral("line 1001.")));
+
+        window->ChMemo->ClearTranscript();
+        window->AddConversationLine(QStringLiteral("alice"), QStringLiteral("<b>hello</b> there"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("chat.txt"));
+        alice.client.dialogs.fileNames << path;
+        window->FileAction(QStringLiteral("Save Chat"))->trigger();
+        const std::optional<QStringList> saved = ReadTextLines(path);
+        QVERIFY(saved);
+        QVERIFY(saved->join(u'\n').contains(QStringLiteral("alice: hello there")));
+        QVERIFY(!saved->join(u'\n').contains(u'<'));
+
+        // Closing the window removes its registry row.
+        window->close();
+        QVERIFY(QTest::qWaitFor([&] { return alice.windows->Registry().Windows().isEmpty(); }));
+        QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
+    }
+
+    // The File menu against the server: a known contact is not added again; block and
+    // unblock are asked first and confirmed by the server.
+    void fileMenu()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        // The contact list arrives two seconds after login; run that tick now.
+        alice.client.window->OthersOnlineTimer();
+        QVERIFY(QTest::qWaitFor([&] {
+            return alice.client.dm->PUserTable.IndexOf(u"Name", QStringLiteral("bob")) >= 0 ||
+                   alice.client.dm->AUserTable.IndexOf(u"Name", QStringLiteral("bob")) >= 0;
+        }));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        ScriptedDialogs &dialogs = alice.client.dialogs;
+        dialogs.shown.clear();
+        window->FileAction(QStringLiteral("Add Buddie &Contact List"))->trigger();
+        QCOMPARE(dialogs.Texts(), QStringList{alice.client.dm->Text(19) + QStringLiteral(" bob ") +
+                                              alice.client.dm->Text(20)});
+
+        // No sends nothing: bob's message still arrives.
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        const auto bobWrites = [&bob](const QString &text) {
+            bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), text, QStringLiteral("msg3")});
+        };
+        // Alice's own message after a request shows that the server has handled it.
+        const auto aliceWrites = [&](const QString &text) {
+            window->SendMemo->setPlainText(text);
+            window->SendButClick();
+            return NextHtml(bob).contains(text);
+        };
+        dialogs.answers << false << true << true;
+        window->FileAction(QStringLiteral("Add Buddy to &Block List"))->trigger();
+        QVERIFY(aliceWrites(QStringLiteral("one")));
+        bobWrites(QStringLiteral("still here"));
+        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(window, QStringLiteral("still here")) == 1; }));
+
+        window->FileAction(QStringLiteral("Add Buddy to &Block List"))->trigger();
+        QCOMPARE(dialogs.Texts().count(QStringLiteral("Are you sure you want to mute bob")), 2);
+        QVERIFY(aliceWrites(QStringLiteral("two")));
+        bobWrites(QStringLiteral("muted"));
+        const std::optional<WireMessage> refused = bob.Next(u"RNotPrivateMsg");
+        QVERIFY(refused);
+        QCOMPARE(refused->Field(1), QStringLiteral("alice"));
+
+        window->FileAction(QStringLiteral("Remove Buddy from Block List"))->trigger();
+        QVERIFY(dialogs.Texts().contains(u"Are you sure you want to remove bob"));
+        QVERIFY(aliceWrites(QStringLiteral("three")));
+        bobWrites(QStringLiteral("back again"));
+        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(window, QStringLiteral("back again")) == 1; }));
+        QCOMPARE(LinesContaining(window, QStringLiteral("muted")), 0);
+    }
+};
+
+QTEST_MAIN(TestConversationWindow)
+#include "tst_conversationwindow.moc"

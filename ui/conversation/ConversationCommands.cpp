@@ -1,0 +1,122 @@
+#include "ConversationCommands.h"
+
+#include "ConversationWindows.h"
+#include "TDM.h"
+#include "TMsgForm.h"
+#include "TextHelpers.h"
+
+void ConversationCommands::Register(Dispatcher &dispatcher)
+{
+    const auto row = [&](const char16_t *command, Flow (ConversationCommands::*handler)(const WireMessage &)) {
+        dispatcher.Register(QString::fromUtf16(command),
+                            [this, handler](const WireMessage &m) { return (this->*handler)(m); });
+    };
+    row(u"PrivMsg", &ConversationCommands::PrivMsg);
+    row(u"RPrivMsg", &ConversationCommands::RPrivMsg);
+    row(u"RRPrivMsg", &ConversationCommands::RRPrivMsg);
+    row(u"RtimerPrivatetyping", &ConversationCommands::RtimerPrivatetyping);
+    row(u"RBuzzMessage", &ConversationCommands::RBuzzMessage);
+    row(u"OfflineMsg", &ConversationCommands::OfflineMsg);
+    row(u"RNotPrivateMsg", &ConversationCommands::RNotPrivateMsg);
+    row(u"PrivVCapON", &ConversationCommands::PrivVCapON);
+    row(u"PrivVCapOFF", &ConversationCommands::PrivVCapOFF);
+    row(u"RGetPMUSERPhoto", &ConversationCommands::RGetPMUSERPhoto);
+    row(u"prvMesageBanner", &ConversationCommands::prvMesageBanner);
+}
+
+void ConversationCommands::Unregister(Dispatcher &dispatcher)
+{
+    for (const char16_t *command : {u"PrivMsg", u"RPrivMsg", u"RRPrivMsg", u"RtimerPrivatetyping", u"RBuzzMessage",
+                                    u"OfflineMsg", u"RNotPrivateMsg", u"PrivVCapON", u"PrivVCapOFF",
+                                    u"RGetPMUSERPhoto", u"prvMesageBanner"})
+        dispatcher.Register(QString::fromUtf16(command), [](const WireMessage &) { return Flow::Next; });
+}
+
+TMsgForm *ConversationCommands::WindowOfPeerOrCurrent(const QString &peer)
+{
+    ConversationRegistry &registry = m_windows.Registry();
+    if (!peer.isEmpty() && registry.HasRowOf(peer))
+        return registry.WindowOfPeer(peer);
+    return registry.CurrentWindow();
+}
+
+ConversationCommands::Flow ConversationCommands::PrivMsg(const WireMessage &m)
+{
+    return m_windows.ReceivePrivateMessage(m.Field(1), m.Field(2), m.Field(3)) ? Flow::Next : Flow::EndBody;
+}
+
+ConversationCommands::Flow ConversationCommands::RPrivMsg(const WireMessage &m)
+{
+    if (TMsgForm *window = m_windows.Registry().WindowNamed(m.Field(3)))
+        window->ShowStatusText(m.Field(29));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RRPrivMsg(const WireMessage &m)
+{
+    if (TMsgForm *window = m_windows.Registry().WindowNamed(m.Field(2)))
+        window->ShowStatusText(m_dm.Text(29));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RtimerPrivatetyping(const WireMessage &m)
+{
+    if (TMsgForm *window = WindowOfPeerOrCurrent(m.Field(1)))
+        window->ShowStatusText(m.Field(4));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RBuzzMessage(const WireMessage &m)
+{
+    if (m.Field(3).isEmpty())
+        return Flow::Next;
+    if (TMsgForm *window = WindowOfPeerOrCurrent(m.Field(1)))
+        window->StartBuzz();
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::OfflineMsg(const WireMessage &m)
+{
+    TMsgForm *window = WindowOfPeerOrCurrent(m.Field(1));
+    if (window && window->ShowSystemNote(TMsgForm::Note::Offline, m.Field(1)))
+        return Flow::EndBody;
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RNotPrivateMsg(const WireMessage &m)
+{
+    TMsgForm *window = WindowOfPeerOrCurrent(m.Field(1));
+    if (window && window->ShowSystemNote(TMsgForm::Note::ContactListOnly, m.Field(1)))
+        return Flow::EndBody;
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::PrivVCapON(const WireMessage &m)
+{
+    if (TMsgForm *window = m_windows.Registry().WindowOfPeer(m.Field(1)))
+        window->ShowStatusText(m.Field(1) + QStringLiteral("Webcam ON"));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::PrivVCapOFF(const WireMessage &m)
+{
+    if (TMsgForm *window = m_windows.Registry().WindowOfPeer(m.Field(1)))
+        window->ShowStatusText(m.Field(1) + QStringLiteral("Webcam OFF"));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RGetPMUSERPhoto(const WireMessage &m)
+{
+    if (m.Field(1).isEmpty())
+        return Flow::Next;
+    if (TMsgForm *window = m_windows.Registry().CurrentWindow())
+        window->ShowPeerPhoto(m.Field(1));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::prvMesageBanner(const WireMessage &m)
+{
+    if (TMsgForm *window = m_windows.Registry().CurrentWindow())
+        window->StartBannerTimer(DigitsToInt(m.Field(4)), m.Field(2), m.Field(3));
+    return Flow::EndBody;
+}

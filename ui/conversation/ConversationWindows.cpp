@@ -1,0 +1,114 @@
+#include "ConversationWindows.h"
+
+#include "ConversationCommands.h"
+#include "Dialogs.h"
+#include "TComClient.h"
+#include "TDM.h"
+#include "TMainForm.h"
+#include "TMsgForm.h"
+#include "TrayIcon.h"
+
+#include <QLabel>
+
+ConversationWindows::ConversationWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
+                                         TMainForm &mainWindow,
+                                         std::function<bool(const QString &)> blockedListHolds, QObject *parent)
+    : QObject(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_main(mainWindow),
+      m_blockedListHolds(std::move(blockedListHolds)), m_registry(dm),
+      m_commands(std::make_unique<ConversationCommands>(dm, *this))
+{
+    m_commands->Register(dm.Commands());
+    connect(&m_main, &TMainForm::OpenConversationRequested, this,
+            [this](const QString &name, bool online, int id) { OpenConversationWith(name, id, online); });
+}
+
+ConversationWindows::~ConversationWindows()
+{
+    ConversationCommands::Unregister(m_dm.Commands());
+    // The windows are top-level and free themselves when closed; those still open go
+    // with the program.
+    for (TMsgForm *window : m_registry.Windows())
+        delete window;
+}
+
+TMsgForm *ConversationWindows::CreateWindow(const QString &peer, bool online)
+{
+    const QPixmap ownPhoto = m_main.imProfileImage->pixmap();
+    auto *window = new TMsgForm(m_dm, m_res, m_dialogs, m_shell, m_registry, ownPhoto);
+    window->setObjectName(m_registry.NewToken());
+    window->SetPeerOnline(online);
+    window->ShowRestingIcon();
+    window->SetPeerName(peer);
+    m_registry.AddWindow(window);
+    Q_EMIT WindowCreated(window);
+    return window;
+}
+
+TMsgForm *ConversationWindows::OpenConversationWith(const QString &name, int id, bool online)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (TMsgForm *window = m_registry.WindowOfPeer(name)) {
+        if (window->isMinimized())
+            window->showNormal();
+        else
+            window->show();
+        window->SetPeerOnline(online);
+        window->ShowRestingIcon();
+        window->raise();
+        window->activateWindow();
+        window->SetPeerName(name);
+        window->SetPeerId(QString::number(id));
+        return window;
+    }
+    TMsgForm *window = CreateWindow(name, online);
+    window->SetPeerId(QString::number(id));
+    // Right edge at the main window's left edge, at its top; placed again once shown,
+    // when the frame's size is known.
+    const auto place = [this, window] {
+        const QRect main = m_main.frameGeometry();
+        window->move(main.left() - window->frameGeometry().width(), main.top());
+    };
+    place();
+    m_registry.AppendRow(window->Token(), name, false);
+    window->show();
+    place();
+    window->SetPeerName(name);
+    return window;
+}
+
+bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QString &html,
+                                                const QString &token)
+{
+    if (m_dm.MainClient->Active())
+        m_dm.SendRequest(u"GetBlockUserList", {m_dm.OwnName});
+    if (m_blockedListHolds && m_blockedListHolds(sender)) {
+        m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("ERROR"));
+        return false;
+    }
+    m_dm.SendRequest(u"RRPrivMsg", {sender, token});
+
+    TMsgForm *window = nullptr;
+    if (m_registry.HasRowOf(sender)) {
+        window = m_registry.WindowOfPeer(sender);
+        if (!window)
+            return true; // a row left behind by a window that has gone
+        window->ReceivePrivateMessage(sender, html);
+    } else {
+        window = CreateWindow(sender, true);
+        window->ResetConversationWindow();
+        window->setWindowState(Qt::WindowMinimized);
+        window->show();
+        window->ShowStatusText(m_dm.Text(30));
+        m_registry.AppendRow(window->Token(), sender, true);
+        // No pause for the new window to settle: events handled during one could put a
+        // later message of the same sender in front of this one.
+        window->AddConversationLine(sender, html);
+        window->PlaySound(QStringLiteral("accept.wav"));
+        window->StartFlashing();
+        window->SetPeerName(sender);
+    }
+    if (!window->isActiveWindow() && m_dm.Tray())
+        m_dm.Tray()->ShowNotification(sender, QStringLiteral("New message from ") + sender);
+    return true;
+}

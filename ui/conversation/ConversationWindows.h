@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ConversationRegistry.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ConversationCommands;
+class Dialogs;
+class Shell;
+class TDM;
+class TMainForm;
+class TMsgForm;
+class TResForm;
+
+// The private conversations of the program: opens the windows for their three callers
+// (the contact list, a room window's private-message command, a message from a peer
+// without a window), keeps the registry of open windows, and handles the server's
+// conversation messages through the dispatcher.
+class ConversationWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `blockedListHolds`: whether the settings window is open and its blocked list holds
+    // a name.
+    ConversationWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, TMainForm &mainWindow,
+                        std::function<bool(const QString &)> blockedListHolds, QObject *parent = nullptr);
+    ~ConversationWindows() override;
+
+    // The conversation with a member: its window raised when it is open, else a new one
+    // beside the main window. `online` chooses the resting icon.
+    TMsgForm *OpenConversationWith(const QString &name, int id, bool online = true);
+
+    // The server's PrivMsg. False when the sender is in the blocked list: the message was
+    // refused and the rest of the frame body is dropped.
+    bool ReceivePrivateMessage(const QString &sender, const QString &html, const QString &token);
+
+    ConversationRegistry &Registry() { return m_registry; }
+
+Q_SIGNALS:
+    // A window was made (for tests and for later features that attach to it).
+    void WindowCreated(TMsgForm *window);
+
+private:
+    TMsgForm *CreateWindow(const QString &peer, bool online);
+
+    TDM &m_dm;
+    TResForm &m_res;
+    Dialogs &m_dialogs;
+    Shell &m_shell;
+    TMainForm &m_main;
+    std::function<bool(const QString &)> m_blockedListHolds;
+    ConversationRegistry m_registry;
+    std::unique_ptr<ConversationCommands> m_commands;
+};

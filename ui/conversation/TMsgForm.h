@@ -1,0 +1,189 @@
+#pragma once
+
+#include "MessageStyle.h"
+
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+class ColorDropDown;
+class ConversationRegistry;
+class Dialogs;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class Shell;
+class TDM;
+class TResForm;
+class TranscriptView;
+class WebPane;
+
+// The window of one private conversation: the transcript, the send box with its style
+// controls, the status line, and the places of the voice, webcam and file-transfer
+// controls. Its object name is its token ("msg" and a number), which the server echoes
+// so that answers reach this very window. It is a top-level window of its own and frees
+// itself when closed.
+class TMsgForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The two notes that ShowSystemNote adds to the transcript.
+    enum class Note
+    {
+        Offline,         // OfflineMsg
+        ContactListOnly, // RNotPrivateMsg
+    };
+
+    // `ownPhoto`: the user's own profile picture as the main window shows it.
+    TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, ConversationRegistry &registry,
+             const QPixmap &ownPhoto, QWidget *parent = nullptr);
+    ~TMsgForm() override;
+
+    // Window state set by the opener.
+    QString Token() const { return objectName(); }
+    QString PeerName() const { return m_peerName; }
+    void SetPeerName(const QString &name);
+    QString PeerId() const { return m_peerId; }
+    void SetPeerId(const QString &id) { m_peerId = id; }
+    bool PeerOnline() const { return m_peerOnline; }
+    void SetPeerOnline(bool online);
+    void ShowRestingIcon();
+
+    const MessageStyle &Style() const { return m_style; }
+    bool FirstShowPending() const { return m_firstShowPending; }
+    int SendCharset() const { return m_sendCharset; }
+    QString BannerKey(int n) const { return n == 0 ? m_bannerKeys[0] : m_bannerKeys[1]; }
+    QString MenuContext() const { return m_menuContext; }
+
+    // Operations of the server messages and the other windows.
+    void ResetConversationWindow();
+    void AddConversationLine(const QString &name, const QString &html);
+    void StartFlashing();
+    void StopFlashing();
+    // A message for this open window (the registry's part is the caller's).
+    void ReceivePrivateMessage(const QString &sender, const QString &html);
+    void ShowStatusText(const QString &text);
+    void StartBuzz();
+    // False when that note was shown already since a conversation window was last shown.
+    bool ShowSystemNote(Note kind, const QString &peerName);
+    void ShowPeerPhoto(const QString &fileName);
+    void StartBannerTimer(int seconds, const QString &firstKey, const QString &secondKey);
+    void RemoveLinesContaining(const QString &text);
+    // Plays an event sound of Data/Sound and tells EventSoundPlayed.
+    void PlaySound(const QString &fileName);
+
+    // Handlers, public so that tests run them instead of waiting or clicking.
+    void SendButClick();
+    void SendTimerTimer();
+    void FlashTimerTimer();
+    void buzzTimerTimer();
+    void timerTypingTimer();
+    void BannerTimerTimer();
+    void BButClick();
+    void IButClick();
+    void UButClick();
+    void SizeBoxChange();
+    void ColourChanged(const QColor &colour);
+    void cmdBuzzClick();
+    void SmileButClick();
+    void SendMemoKeyUp();
+    void AddBuddyClick();
+    void AddBlockClick();
+    void RemoveBlockClick();
+    void SaveChatClick();
+    void CopyClick();
+    void ClearMyTextChatClick();
+    // An Encoding entry: the number goes to the send box (`send`) or the transcript.
+    void EncodingChosen(int charset, bool send);
+    void FormActivate();
+
+    // Controls, under their names.
+    QMenuBar *MainMenu;
+    TranscriptView *ChMemo;
+    QTextEdit *SendMemo;
+    QPushButton *SendBut;
+    QToolButton *BBut;
+    QToolButton *IBut;
+    QToolButton *UBut;
+    QPushButton *cmdBuzz;
+    QToolButton *SmileBut;
+    QComboBox *SizeBox;
+    ColorDropDown *JvColorButton1;
+    QLabel *StatusBar;
+    QProgressBar *FileGauge;
+    QPushButton *SpeakButton;
+    QWidget *VPanel;
+    QLabel *Cam1Image;
+    QLabel *imProfileImage;
+    QPushButton *buShowButton;
+    QPushButton *PublishButton;
+    QWidget *BannerPanel;
+    WebPane *wbFlash;
+    QMenu *ChatMenu;
+    QMenu *SendMenu;
+    QMenu *ChatEncodingMenu;
+    QMenu *SendEncodingMenu;
+
+    QTimer *FlashTimer;
+    QTimer *SendTimer;
+    QTimer *buzzTimer;
+    QTimer *timerTyping;
+    QTimer *BannerTimer;
+    QTimer *speaksTimer;
+    QTimer *CapTimer;
+
+    // A "&File" menu entry by its caption, or null.
+    QAction *FileAction(const QString &caption) const;
+    // An entry of an Encoding sub-menu by its caption, or null.
+    static QAction *EncodingAction(QMenu *menu, const QString &caption);
+
+Q_SIGNALS:
+    void EventSoundPlayed(const QString &fileName);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *BuildStyleBar();
+    QWidget *BuildMediaPanel();
+    void BuildMenus();
+    QMenu *BuildEncodingMenu(QWidget *parent, bool send);
+    void TickEncoding(QMenu *menu, int charset);
+    void ApplySendFont();
+    void FirstShow();
+    void SendMessage(bool enterBreak);
+    void SendPeerRequest(QStringView command);
+    bool HandleKey(QObject *watched, QKeyEvent *key);
+    void LinkClicked(const QUrl &url);
+    void SetStyleButton(QToolButton *button, bool on);
+
+    TDM &m_dm;
+    TResForm &m_res;
+    Dialogs &m_dialogs;
+    Shell &m_shell;
+    ConversationRegistry &m_registry;
+
+    QString m_peerName;
+    QString m_peerId;
+    bool m_peerOnline = true;
+    bool m_firstShowPending = true;
+    bool m_minimized = false;
+    bool m_flashPhase = false;
+    MessageStyle m_style;
+    int m_sendCharset = 1;
+    QString m_menuContext;
+    QString m_bannerKeys[2];
+    QString m_pendingPhoto;
+};
