@@ -1,6 +1,7 @@
 // Program entry: the options, the program folder, one running program per folder, then
 // the long-lived objects in their fixed order and the event loop.
 #include "AudioOutputCheck.h"
+#include "ConversationWindows.h"
 #include "DesktopShell.h"
 #include "MessageBoxDialogs.h"
 #include "PasswordStore.h"
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
     services.passwords = &passwords;
     services.showDownloadWindow = [&window] { window.ShowDownloadWindow(); };
     dm.StartSession(services);
+    // Private conversations: opened from the contact list and by arriving messages. The
+    // blocked-list check answers from the settings window once it exists.
+    ConversationWindows conversations(dm, resources, windowDialogs, shell, window,
+                                      [](const QString &) { return false; });
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });
