@@ -3,7 +3,9 @@
 #include "ConversationRegistry.h"
 #include "ConversationWindows.h"
 #include "FileHelpers.h"
+#include "FtpClient.h"
 #include "MainFormClient.h"
+#include "PythonServer.h"
 #include "ServerProcess.h"
 #include "TDM.h"
 #include "TMainForm.h"
@@ -13,10 +15,16 @@
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -36,7 +44,10 @@ struct Member
     QStringList sounds;
     std::unique_ptr<ConversationWindows> windows;
 
-    explicit Member(quint16 port) : client(port) {}
+    explicit Member(quint16 port, const std::function<void(const QString &folder)> &prepare = {})
+        : client(port, {}, prepare)
+    {
+    }
 
     bool LogIn(const QString &name, const QString &password)
     {
@@ -49,12 +60,16 @@ struct Member
             *client.dm, *client.res, client.dialogs, client.shell, *client.window,
             [this](const QString &name) { return blocked.contains(name); });
         QObject::connect(windows.get(), &ConversationWindows::WindowCreated, [this](TMsgForm *window) {
-            QObject::connect(window, &TMsgForm::EventSoundPlayed, [this](const QString &file) { sounds << file; });
+            QObject::connect(window, &TMsgForm::EventSoundPlayed,
+                             [this](const QString &file) { sounds << file; });
         });
         return true;
     }
 
-    TMsgForm *Open(const QString &peer, bool online = true) { return windows->OpenConversationWith(peer, 0, online); }
+    TMsgForm *Open(const QString &peer, bool online = true)
+    {
+        return windows->OpenConversationWith(peer, 0, online);
+    }
     TMsgForm *WindowOf(const QString &peer) { return windows->Registry().WindowOfPeer(peer); }
 };
 
@@ -101,6 +116,11 @@ private Q_SLOTS:
             QVERIFY(m_server->AddAccount(name, QStringLiteral("secret-") + name));
         QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
         QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
+        QVERIFY(m_server
+                    ->Admin({QStringLiteral("banner"), QStringLiteral("add"), QStringLiteral("Visit us"),
+                             QStringLiteral("--seconds"), QStringLiteral("45")})
+                    .ExitCode == 0);
+        m_server->SetSetting(QStringLiteral("private/max_message_chars"), 4000);
         QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
 
         // carol takes messages from her contact list only; dave blocks alice.
@@ -154,14 +174,16 @@ private Q_SLOTS:
         QCOMPARE(message->Field(3), window->Token());
         QCOMPARE(window->SendMemo->toPlainText(), QString());
         QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(27));
-        QVERIFY(window->ChMemo->Lines().last().startsWith(LineStart(QStringLiteral("000080"), QStringLiteral("alice"))));
+        QVERIFY(window->ChMemo->Lines().last().startsWith(
+            LineStart(QStringLiteral("000080"), QStringLiteral("alice"))));
 
         // The receipt names the sender's window.
         bob.Send(u"RRPrivMsg", {QStringLiteral("alice"), message->Field(3)});
         QVERIFY(QTest::qWaitFor([&] { return window->StatusBar->text() == alice.client.dm->Text(29); }));
         QVERIFY(!window->StatusBar->text().isEmpty());
 
-        bob.Send(u"timerPrivatetyping", {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg9")});
+        bob.Send(u"timerPrivatetyping",
+                 {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg9")});
         QVERIFY(QTest::qWaitFor([&] { return window->StatusBar->text() == u"bob is typing a message"; }));
         QVERIFY(window->timerTyping->isActive());
         window->timerTypingTimer();
@@ -238,13 +260,15 @@ private Q_SLOTS:
         window->SendButClick();
         carol->SendMemo->setPlainText(QStringLiteral("hello"));
         carol->SendButClick();
-        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(carol, QStringLiteral("contact list only")) == 1; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return LinesContaining(carol, QStringLiteral("contact list only")) == 1; }));
         QCOMPARE(LinesContaining(window, note), 1);
         QVERIFY(alice.client.dm->OfflineNoteShown);
         const QString noteLine = window->ChMemo->Lines().at(1);
         QVERIFY(noteLine.startsWith(LineStart(QStringLiteral("800000"), QStringLiteral("Parlomex"))));
-        QVERIFY(noteLine.contains(QStringLiteral("erin  is now offline.<br><b>Message will be delivered when they "
-                                                 "sign on to  Parlomex</b>")));
+        QVERIFY(noteLine.contains(
+            QStringLiteral("erin  is now offline.<br><b>Message will be delivered when they "
+                           "sign on to  Parlomex</b>")));
 
         // Showing a conversation window again allows the note once more.
         window->hide();
@@ -305,7 +329,8 @@ private Q_SLOTS:
         QAction *thai = TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Thai"));
         QVERIFY(thai);
         thai->trigger();
-        QCOMPARE(ReadTextLines(CharsetFiles::SendPath(alice.client.folder)), QStringList{QStringLiteral("222")});
+        QCOMPARE(ReadTextLines(CharsetFiles::SendPath(alice.client.folder)),
+                 QStringList{QStringLiteral("222")});
         QVERIFY(thai->isChecked());
         QVERIFY(!TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Arabic"))->isChecked());
 
@@ -318,8 +343,8 @@ private Q_SLOTS:
         QCOMPARE(alice.windows->Registry().Flash(window->Token()), QStringLiteral("1"));
         QCOMPARE(window->windowTitle(), QStringLiteral("bob"));
         QCOMPARE(window->ChMemo->Lines().size(), 1);
-        QCOMPARE(window->ChMemo->Lines().first(),
-                 LineStart(QStringLiteral("800000"), QStringLiteral("bob")) + QStringLiteral("<b>yo</b><br> "));
+        QCOMPARE(window->ChMemo->Lines().first(), LineStart(QStringLiteral("800000"), QStringLiteral("bob")) +
+                                                      QStringLiteral("<b>yo</b><br> "));
         QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(30));
         QVERIFY(alice.sounds.contains(QStringLiteral("accept.wav")));
         QCOMPARE(alice.client.dm->Tray()->LastNotification().title, QStringLiteral("bob"));
@@ -348,6 +373,105 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return window->ChMemo->Lines().size() == 2; }));
         QCOMPARE(alice.windows->Registry().Windows().size(), 2);
         QCOMPARE(alice.sounds, QStringList{QStringLiteral("notification.wav")});
+    }
+
+    // A message for the open, active, not minimized window: notification.wav, no flashing,
+    // no tray note.
+    void arrivalInActiveWindow()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        alice.sounds.clear();
+        bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("seen"),
+                              QStringLiteral("msg8")});
+        QVERIFY(QTest::qWaitFor([&] { return window->ChMemo->Lines().size() == 1; }));
+        QCOMPARE(alice.sounds, QStringList{QStringLiteral("notification.wav")});
+        QVERIFY(!window->FlashTimer->isActive());
+        QCOMPARE(alice.windows->Registry().Flash(window->Token()), QStringLiteral("0"));
+        QCOMPARE(alice.client.dm->Tray()->LastNotification().title, QString());
+        QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(30));
+    }
+
+    // The server's refusal reaches the status line of the window that sent.
+    void refusalReasonInStatusLine()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->SendMemo->setPlainText(QStringLiteral("word ").repeated(1000));
+        window->SendButClick();
+        QVERIFY(QTest::qWaitFor([&] { return window->StatusBar->text().startsWith(u"Message not sent"); }));
+    }
+
+    // Esc closes the window and its registry row goes; Ctrl+C copies the transcript's
+    // selection as plain text.
+    void keys()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->AddConversationLine(QStringLiteral("bob"), QStringLiteral("<b>copy</b> me"));
+        window->ChMemo->selectAll();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(window->SendMemo, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("bob: copy me")));
+        QVERIFY(!QGuiApplication::clipboard()->text().contains(u'<'));
+
+        const QPointer<TMsgForm> guard(window);
+        QTest::keyClick(window->SendMemo, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
+        QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
+    }
+
+    // The banner timer asks the server; its answer re-arms the timer with the banner's
+    // seconds and its id becomes the first banner key.
+    void bannerTimer()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        QVERIFY(window->BannerPanel->isVisible()); // a level "0" account sees the banner
+        window->StartBannerTimer(0, QStringLiteral("0"), QString());
+        QVERIFY(!window->BannerTimer->isActive());
+        window->BannerTimerTimer();
+        QVERIFY(QTest::qWaitFor([&] { return window->BannerTimer->isActive(); }));
+        QCOMPARE(window->BannerTimer->interval(), 45000);
+        QVERIFY(!window->BannerKey(0).isEmpty());
+        QCOMPARE(window->BannerKey(1), QStringLiteral("Pirvate Message Wiindow"));
+    }
+
+    // The peer's photo comes from the photo service under a safe name and is shown.
+    void peerPhotoOverFtp()
+    {
+        QTemporaryDir ftpRoot;
+        PythonServer ftp;
+        QVERIFY2(
+            ftp.Start(QStringLiteral("ftp_server.py"),
+                      {ftpRoot.path(), QStringLiteral("photos@example.org"), QStringLiteral("photo-pass")}),
+            "pyftpdlib server did not start (package python3-pyftpdlib)");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(ftpRoot.filePath(QStringLiteral("42.png"))));
+        Member alice(Port(), [&](const QString &folder) {
+            QSettings ini(folder + QStringLiteral("Data/services.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("ftp/host"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("ftp/port"), ftp.Port());
+            ini.setValue(QStringLiteral("ftp/user"), QStringLiteral("photos@example.org"));
+            ini.setValue(QStringLiteral("ftp/password"), QStringLiteral("photo-pass"));
+            ini.setValue(QStringLiteral("ftp/tls"), QStringLiteral("none"));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return alice.client.dm->Ftp->IsConnected(); }, 30000));
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        window->ShowPeerPhoto(QStringLiteral("../../42.png"));
+        QVERIFY(QTest::qWaitFor([&] { return !window->Cam1Image->pixmap().isNull(); }, 30000));
+        QVERIFY(QFileInfo::exists(alice.client.folder + QStringLiteral("WebPages/Images/42.png")));
+        QVERIFY(!QFileInfo::exists(alice.client.dir.filePath(QStringLiteral("42.png"))));
     }
 
     // A sender in the settings window's blocked list: "ERROR", no window, no receipt.
@@ -384,7 +508,8 @@ private Q_SLOTS:
         const QPoint home = window->pos();
         window->showMinimized();
 
-        bob.Send(u"BuzzMessage", {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg1")});
+        bob.Send(u"BuzzMessage",
+                 {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg1")});
         QVERIFY(QTest::qWaitFor([&] { return window->buzzTimer->isActive(); }));
         alice.sounds.clear();
         window->buzzTimerTimer();
@@ -466,7 +591,8 @@ private Q_SLOTS:
         TestClient bob(Port());
         QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
         const auto bobWrites = [&bob](const QString &text) {
-            bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), text, QStringLiteral("msg3")});
+            bob.Send(u"PrivMsg",
+                     {QStringLiteral("alice"), QStringLiteral("bob"), text, QStringLiteral("msg3")});
         };
         // Alice's own message after a request shows that the server has handled it.
         const auto aliceWrites = [&](const QString &text) {

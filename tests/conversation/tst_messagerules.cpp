@@ -22,10 +22,11 @@ private Q_SLOTS:
 
         const QString x150(150, u'x');
         // Before character 70, then before 140 of the text that has grown by two.
-        QTest::newRow("150 without blanks") << x150
-                                            << QStringList{QString(69, u'x'), QString(68, u'x'), QString(13, u'x')};
+        QTest::newRow("150 without blanks")
+            << x150 << QStringList{QString(69, u'x'), QString(68, u'x'), QString(13, u'x')};
         QTest::newRow("exactly 70 stays") << QString(70, u'y') << QStringList{QString(70, u'y')};
-        QTest::newRow("71 breaks once") << QString(71, u'y') << QStringList{QString(69, u'y'), QStringLiteral("yy")};
+        QTest::newRow("71 breaks once")
+            << QString(71, u'y') << QStringList{QString(69, u'y'), QStringLiteral("yy")};
         const QString spaced = QString(100, u'z') + u' ' + QString(100, u'z');
         QTest::newRow("a blank anywhere keeps it whole") << spaced << QStringList{spaced};
         QTest::newRow("short") << QStringLiteral("hello") << QStringList{QStringLiteral("hello")};
@@ -69,24 +70,26 @@ private Q_SLOTS:
         QTest::newRow("brackets alone send nothing") << QStringLiteral("<>") << false << QString() << false;
         QTest::newRow("brackets and a break send nothing")
             << QStringLiteral("<>") + CrLf << true << QString() << false;
-        QTest::newRow("tags lose their brackets") << QStringLiteral("<b>hi</b>") << false
-                                                  << QStringLiteral("bhi/b") << true;
-        QTest::newRow("Alt+S drops a trailing break") << QStringLiteral("hi") + CrLf << false
-                                                      << QStringLiteral("hi") << true;
-        QTest::newRow("Enter keeps its break") << QStringLiteral("hi") + CrLf << true
-                                               << QStringLiteral("hi") + CrLf << true;
+        QTest::newRow("tags lose their brackets")
+            << QStringLiteral("<b>hi</b>") << false << QStringLiteral("bhi/b") << true;
+        QTest::newRow("Alt+S drops a trailing break")
+            << QStringLiteral("hi") + CrLf << false << QStringLiteral("hi") << true;
+        QTest::newRow("Enter keeps its break")
+            << QStringLiteral("hi") + CrLf << true << QStringLiteral("hi") + CrLf << true;
         QTest::newRow("links") << QStringLiteral("see http://a.example/x and mailto:me@a.example") << false
-                               << QStringLiteral("see <a href=\"http://a.example/x\">http://a.example/x</a> and "
-                                                 "<a href=\"mailto:me@a.example\">mailto:me@a.example</a>")
+                               << QStringLiteral(
+                                      "see <a href=\"http://a.example/x\">http://a.example/x</a> and "
+                                      "<a href=\"mailto:me@a.example\">mailto:me@a.example</a>")
                                << true;
         QTest::newRow("ftp link") << QStringLiteral("ftp://f.example/a") << false
-                                  << QStringLiteral("<a href=\"ftp://f.example/a\">ftp://f.example/a</a>") << true;
-        QTest::newRow("www words stay text") << QStringLiteral("www.a.example") << false
-                                             << QStringLiteral("www.a.example") << true;
+                                  << QStringLiteral("<a href=\"ftp://f.example/a\">ftp://f.example/a</a>")
+                                  << true;
+        QTest::newRow("www words stay text")
+            << QStringLiteral("www.a.example") << false << QStringLiteral("www.a.example") << true;
         // Beyond the 100 that are removed, brackets must not reach the peer as markup.
         const QString many = QString(101, u'<') + QStringLiteral("script") + QString(101, u'>');
-        QTest::newRow("brackets beyond 100 escaped") << many << false
-                                                     << QStringLiteral("&lt;script&gt;") << true;
+        QTest::newRow("brackets beyond 100 escaped")
+            << many << false << QStringLiteral("&lt;script&gt;") << true;
     }
 
     void prepareSendText()
@@ -123,15 +126,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("html");
 
-        QTest::newRow("bold, size 2, red") << true << false << false << 2 << QColor(255, 0, 0)
-                                           << QStringLiteral("hi")
-                                           << QStringLiteral("<b><font size=\"2\" color=\"#FF0000\">hi</font></b>");
+        QTest::newRow("bold, size 2, red")
+            << true << false << false << 2 << QColor(255, 0, 0) << QStringLiteral("hi")
+            << QStringLiteral("<b><font size=\"2\" color=\"#FF0000\">hi</font></b>");
         QTest::newRow("all styles nest in order")
             << true << true << true << 5 << QColor(0x12, 0xab, 0x0c) << QStringLiteral("x")
             << QStringLiteral("<b><i><u><font size=\"5\" color=\"#12AB0C\">x</font></u></i></b>");
-        QTest::newRow("breaks become br") << false << false << false << 3 << QColor(Qt::black)
-                                          << QStringLiteral("a") + CrLf + CrLf + QStringLiteral("b") + CrLf
-                                          << QStringLiteral("<font size=\"3\" color=\"#000000\">a<br><br>b<br></font>");
+        QTest::newRow("breaks become br")
+            << false << false << false << 3 << QColor(Qt::black)
+            << QStringLiteral("a") + CrLf + CrLf + QStringLiteral("b") + CrLf
+            << QStringLiteral("<font size=\"3\" color=\"#000000\">a<br><br>b<br></font>");
     }
 
     void composeMessageHtml()

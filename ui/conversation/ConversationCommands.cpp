@@ -7,7 +7,8 @@
 
 void ConversationCommands::Register(Dispatcher &dispatcher)
 {
-    const auto row = [&](const char16_t *command, Flow (ConversationCommands::*handler)(const WireMessage &)) {
+    const auto row = [&](const char16_t *command,
+                         Flow (ConversationCommands::*handler)(const WireMessage &)) {
         dispatcher.Register(QString::fromUtf16(command),
                             [this, handler](const WireMessage &m) { return (this->*handler)(m); });
     };
@@ -26,9 +27,9 @@ void ConversationCommands::Register(Dispatcher &dispatcher)
 
 void ConversationCommands::Unregister(Dispatcher &dispatcher)
 {
-    for (const char16_t *command : {u"PrivMsg", u"RPrivMsg", u"RRPrivMsg", u"RtimerPrivatetyping", u"RBuzzMessage",
-                                    u"OfflineMsg", u"RNotPrivateMsg", u"PrivVCapON", u"PrivVCapOFF",
-                                    u"RGetPMUSERPhoto", u"prvMesageBanner"})
+    for (const char16_t *command :
+         {u"PrivMsg", u"RPrivMsg", u"RRPrivMsg", u"RtimerPrivatetyping", u"RBuzzMessage", u"OfflineMsg",
+          u"RNotPrivateMsg", u"PrivVCapON", u"PrivVCapOFF", u"RGetPMUSERPhoto", u"prvMesageBanner"})
         dispatcher.Register(QString::fromUtf16(command), [](const WireMessage &) { return Flow::Next; });
 }
 

@@ -12,7 +12,8 @@
 
 ConversationWindows::ConversationWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
                                          TMainForm &mainWindow,
-                                         std::function<bool(const QString &)> blockedListHolds, QObject *parent)
+                                         std::function<bool(const QString &)> blockedListHolds,
+                                         QObject *parent)
     : QObject(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_main(mainWindow),
       m_blockedListHolds(std::move(blockedListHolds)), m_registry(dm),
       m_commands(std::make_unique<ConversationCommands>(dm, *this))

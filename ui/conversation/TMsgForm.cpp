@@ -11,7 +11,7 @@
 #include "Shell.h"
 #include "TComClient.h"
 #include "TDM.h"
-//SMILES #include "TFrmSmilesPopup.h"
+// SMILES #include "TFrmSmilesPopup.h"
 #include "TResForm.h"
 #include "TextHelpers.h"
 #include "TranscriptView.h"
@@ -57,15 +57,15 @@ struct EncodingEntry
 };
 
 constexpr EncodingEntry ActiveEncodings[] = {
-    {u"Arabic", 178},  {u"Baltic", 186},     {u"Chinese", 136}, {u"Default", 1},  {u"Easteurope", 238},
-    {u"Greek", 161},   {u"Hebrew", 177},     {u"Russian", 204}, {u"Thai", 222},   {u"Turkish", 162},
-    {u"Vietnamese", 163}, {u"ANSI", 0},      {u"OEM", 255},
+    {u"Arabic", 178},     {u"Baltic", 186}, {u"Chinese", 136}, {u"Default", 1}, {u"Easteurope", 238},
+    {u"Greek", 161},      {u"Hebrew", 177}, {u"Russian", 204}, {u"Thai", 222},  {u"Turkish", 162},
+    {u"Vietnamese", 163}, {u"ANSI", 0},     {u"OEM", 255},
 };
 
 constexpr const char16_t *IdleEncodings[] = {
-    u"Croatian", u"Czech",    u"Danish",     u"Dutch",  u"English",  u"Finnish",  u"French",
-    u"German",   u"Hindi",    u"Italian",    u"Japanese", u"Korean", u"Norwegian", u"Polish",
-    u"Portuguese", u"Romanian", u"Russian", u"Spanish", u"Swedish",
+    u"Croatian",   u"Czech",    u"Danish",  u"Dutch",    u"English", u"Finnish",   u"French",
+    u"German",     u"Hindi",    u"Italian", u"Japanese", u"Korean",  u"Norwegian", u"Polish",
+    u"Portuguese", u"Romanian", u"Russian", u"Spanish",  u"Swedish",
 };
 
 } // namespace
@@ -169,8 +169,8 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
                     m_pendingPhoto.clear();
                     const QPixmap photo(localPath);
                     if (!photo.isNull())
-                        Cam1Image->setPixmap(photo.scaled(Cam1Image->size(), Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+                        Cam1Image->setPixmap(
+                            photo.scaled(Cam1Image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
                 });
     }
 
@@ -288,7 +288,8 @@ void TMsgForm::BuildMenus()
             &TMsgForm::AddBlockClick);
     connect(file->addAction(QStringLiteral("Remove Buddy from Block List")), &QAction::triggered, this,
             &TMsgForm::RemoveBlockClick);
-    connect(file->addAction(QStringLiteral("Save Chat")), &QAction::triggered, this, &TMsgForm::SaveChatClick);
+    connect(file->addAction(QStringLiteral("Save Chat")), &QAction::triggered, this,
+            &TMsgForm::SaveChatClick);
     file->addSeparator();
     // File transfer arrives with its own work.
     file->addAction(QStringLiteral("&Send A File"))->setEnabled(false);
@@ -555,10 +556,11 @@ bool TMsgForm::ShowSystemNote(Note kind, const QString &peerName)
     if (shown)
         return false;
     shown = true;
-    const QString what = kind == Note::Offline
-                             ? QStringLiteral(" is now offline.<br><b>Message will be delivered when they sign "
-                                              "on to  Parlomex</b>")
-                             : QStringLiteral(" is accepting messages from <b>contact list only</b>");
+    const QString what =
+        kind == Note::Offline
+            ? QStringLiteral(" is now offline.<br><b>Message will be delivered when they sign "
+                             "on to  Parlomex</b>")
+            : QStringLiteral(" is accepting messages from <b>contact list only</b>");
     // The peer name came from the network: it must not become markup.
     AddConversationLine(SystemName, QStringLiteral("<font size=\"3\" color=\"#727272\">") +
                                         peerName.toHtmlEscaped() + QStringLiteral(" ") + what +
@@ -593,7 +595,8 @@ void TMsgForm::EncodingChosen(int charset, bool send)
 
 void TMsgForm::SaveChatClick()
 {
-    const QString path = m_dialogs.AskSaveFileName(QStringLiteral("Save Chat"), QStringLiteral("Text (*.txt)"));
+    const QString path =
+        m_dialogs.AskSaveFileName(QStringLiteral("Save Chat"), QStringLiteral("Text (*.txt)"));
     if (path.isEmpty())
         return;
     const QString text = ChMemo->toPlainText();
@@ -653,7 +656,7 @@ void TMsgForm::ColourChanged(const QColor &colour)
 
 void TMsgForm::SmileButClick()
 {
-    //SMILES TFrmSmilesPopup::Open(m_res, SendMemo, SmileBut);
+    // SMILES TFrmSmilesPopup::Open(m_res, SendMemo, SmileBut);
 }
 
 void TMsgForm::SendButClick()
@@ -686,7 +689,8 @@ void TMsgForm::SendMessage(bool enterBreak)
         return;
     }
     const QString html = MessageRules::ComposeMessageHtml(m_style, *prepared);
-    m_dm.SendRequest(u"PrivMsg", {m_peerName, m_dm.OwnName, StripMarkerSigns(html), StripMarkerSigns(Token())});
+    m_dm.SendRequest(u"PrivMsg",
+                     {m_peerName, m_dm.OwnName, StripMarkerSigns(html), StripMarkerSigns(Token())});
     ShowStatusText(m_dm.Text(27));
     AddConversationLine(m_dm.OwnName, html);
     SendMemo->clear();
@@ -861,9 +865,9 @@ void TMsgForm::BannerTimerTimer()
 
 void TMsgForm::AddBuddyClick()
 {
-    if (m_dm.AUserTable.IndexOf(u"Name", m_peerName) >= 0 || m_dm.PUserTable.IndexOf(u"Name", m_peerName) >= 0) {
-        m_dialogs.Show(Dialogs::Kind::Information,
-                       m_dm.Text(19) + u' ' + m_peerName + u' ' + m_dm.Text(20));
+    if (m_dm.AUserTable.IndexOf(u"Name", m_peerName) >= 0 ||
+        m_dm.PUserTable.IndexOf(u"Name", m_peerName) >= 0) {
+        m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + m_peerName + u' ' + m_dm.Text(20));
         return;
     }
     m_dm.SendRequest(u"AddCList", {m_dm.OwnName, m_peerName});
@@ -873,7 +877,8 @@ void TMsgForm::AddBlockClick()
 {
     if (m_peerName == m_dm.OwnName)
         return;
-    if (m_dialogs.AskYesNo(Dialogs::Kind::Message, QStringLiteral("Are you sure you want to mute ") + m_peerName))
+    if (m_dialogs.AskYesNo(Dialogs::Kind::Message,
+                           QStringLiteral("Are you sure you want to mute ") + m_peerName))
         m_dm.SendRequest(u"RAddBUsers", {m_dm.OwnName, m_peerName});
 }
 
@@ -881,6 +886,7 @@ void TMsgForm::RemoveBlockClick()
 {
     if (m_peerName == m_dm.OwnName)
         return;
-    if (m_dialogs.AskYesNo(Dialogs::Kind::Message, QStringLiteral("Are you sure you want to remove ") + m_peerName))
+    if (m_dialogs.AskYesNo(Dialogs::Kind::Message,
+                           QStringLiteral("Are you sure you want to remove ") + m_peerName))
         m_dm.SendRequest(u"RDelBLists", {m_dm.OwnName, m_peerName});
 }
