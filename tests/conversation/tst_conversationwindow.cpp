@@ -428,6 +428,22 @@ private Q_SLOTS:
         QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
     }
 
+    // A clicked transcript link leaves through the Shell, which hands on web and mail
+    // addresses only; file-offer links stay inside.
+    void transcriptLinks()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        const QList<QUrl> clicked = {
+            QUrl(QStringLiteral("http://a.example/page")), QUrl(QStringLiteral("SAVEFILE:photo.jpg")),
+            QUrl(QStringLiteral("file:///etc/passwd")), QUrl(QStringLiteral("mailto:me@a.example"))};
+        for (const QUrl &url : clicked)
+            Q_EMIT window->ChMemo->LinkClicked(url);
+        QCOMPARE(alice.client.shell.opened, (QList<QUrl>{QUrl(QStringLiteral("http://a.example/page")),
+                                                         QUrl(QStringLiteral("mailto:me@a.example"))}));
+    }
+
     // The banner timer asks the server; its answer re-arms the timer with the banner's
     // seconds and its id becomes the first banner key.
     void bannerTimer()
