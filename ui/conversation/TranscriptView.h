@@ -2,10 +2,13 @@
 
 #include "LocalTable.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
 
+class QMimeData;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -13,14 +16,22 @@ class TDM;
 class TResForm;
 
 // The transcript pane `ChMemo` of a conversation: an HTML view of at most 1000 lines,
-// oldest first. A new line is added to the end of the document in place and the oldest
-// one cut off its start, so that a line costs the same however long the transcript is;
-// the result is the same document a whole reload of the lines gives.
+// oldest first.
+//
+// A new line goes into the end of the document in place and the oldest one is cut off
+// its start, so a line costs about the same however long the transcript is, while the
+// view shows exactly what a reload of all lines (joined by CR LF) shows. A reload puts
+// every line's "<br>" into one paragraph, and Qt lays out a paragraph whole: a long
+// paragraph makes every change slow. So the document is cut into paragraphs of a few
+// lines each: where a paragraph ends, the line's final line break becomes a zero-width
+// space in the break's format, which gives that visual line the same height the break
+// gave it, followed by a paragraph break. PlainText() and copying leave those spaces
+// out.
 //
 // Links are never opened here: every clicked link is reported by LinkClicked. Pictures
-// come through loadResource: local copies under WebPages/Images at once, the others
-// through a queue worked off one picture at a time (ChMemoSrcTable, ChMemoGetTimer,
-// WaitChTimer) by an HTTP getter.
+// come through loadResource: copies under WebPages/Images at once, the others through a
+// queue worked off one picture at a time (ChMemoSrcTable, ChMemoGetTimer, WaitChTimer)
+// by an HTTP getter; until a picture arrives the view shows a placeholder.
 class TranscriptView : public QTextBrowser
 {
     Q_OBJECT
@@ -35,15 +46,14 @@ public:
     // smiley codes turned into pictures; drops the oldest line beyond MaxLines; shows it
     // and scrolls to the end. Makes the view visible.
     void AddConversationLine(const QString &name, const QString &html);
-    // Appends one finished line (it carries its own "<br> "); the same rules of length
-    // and display.
+    // Appends one finished line (it carries its own "<br> ") under the same rules of
+    // length and display.
     void AddLine(const QString &lineHtml);
 
     // Deletes every line whose upper-case form contains `text`; shows what remains, or
     // clears the view when nothing does.
     void RemoveLinesContaining(const QString &text);
-    // Loads the whole transcript into the view (lines joined by CR LF, the program
-    // folder as the base for relative references) and scrolls to the end.
+    // Loads the whole transcript into the view again and scrolls to the end.
     void ShowTranscript();
     // Empties the view; the lines stay.
     void ClearView();
@@ -52,43 +62,73 @@ public:
 
     const QStringList &Lines() const { return m_lines; }
 
+    // The text the view shows, without markup (for saving the transcript).
+    QString PlainText() const;
+
     // The character-set number of the Encoding menus; kept and reported, while Qt
     // renders Unicode whatever it says.
     void SetCharset(int charset);
     int Charset() const { return m_charset; }
 
-    // The selection as plain text for "C&opy": a final line break is not counted;
-    // empty when nothing remains.
+    // The selection as plain text for "C&opy", without a final line break; empty when
+    // nothing remains.
     QString SelectedTextForCopy() const;
     // "C&opy": copies the selection to the clipboard when SelectedTextForCopy is not
     // empty, then shows the transcript again (the selection goes). True when copied.
     bool CopySelection();
 
-    // The picture queue: pictures still to be fetched, first row first.
+    // The picture queue: pictures still to be fetched (SRC as the view names it, URL
+    // to fetch), first row first.
     LocalTable ChMemoSrcTable;
     // Works off the queue's first row (50 ms, one shot, re-armed by the queue).
     QTimer *ChMemoGetTimer = nullptr;
     // Gives up on the current fetch (every 10 s while a fetch runs).
     QTimer *WaitChTimer = nullptr;
+    // Lays the transcript out anew once a change of width has settled (200 ms, one
+    // shot): with other wrapping, a paragraph end may no longer fall where it keeps the
+    // lines in place.
+    QTimer *ResizeTimer = nullptr;
+
+    // The cached copy of a fetched picture: WebPages/Images/<last part of the URL>, with
+    // every character other than letters, digits, ".", "-" and "_" made "_"; empty when
+    // nothing safe is left.
+    QString CachedPicturePath(const QString &url) const;
 
 public Q_SLOTS:
     void ChMemoGetTimerTimer();
     void WaitChTimerTimer();
+    void ResizeTimerTimer();
 
 Q_SIGNALS:
     void LinkClicked(const QUrl &url);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void ShowLines();
-    void Append(const QString &line);
+    void AppendToDocument(const QString &line);
+    // Turns the line break at `lineBreak` into the end of a paragraph, unless that would
+    // move the lines below; true when it did.
+    bool EndParagraphAt(int lineBreak);
+    void RemoveOldestFromDocument();
+    void RebuildDocument();
     void ScrollToEnd();
+    void QueuePicture(const QString &source, const QString &url);
+    void GivePicture(const QString &source, const QImage &picture);
+    void PageGetterDone(QNetworkReply *reply);
 
     TDM &m_dm;
     TResForm &m_res;
     QStringList m_lines;
+    // The length in the document of each line shown, oldest first.
+    QList<int> m_spans;
+    // Lines in the last paragraph that still ends in a line break.
+    int m_openLines = 0;
+    // False after ClearView: the next line shows the whole transcript again.
+    bool m_viewHoldsLines = true;
     int m_charset = 1;
     QNetworkAccessManager *m_getter = nullptr;
+    QPointer<QNetworkReply> m_fetch;
 };
