@@ -476,7 +476,6 @@ void TMsgForm::FirstShow()
 
 void TMsgForm::closeEvent(QCloseEvent *event)
 {
-    m_minimized = true;
     m_registry.RemoveRows(Token(), windowTitle());
     speaksTimer->stop();
     FlashTimer->stop();
@@ -490,12 +489,8 @@ void TMsgForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-        if (isMinimized()) {
-            m_minimized = true;
-        } else if (change->oldState() & Qt::WindowMinimized) {
-            m_minimized = false;
+        if (!isMinimized() && (change->oldState() & Qt::WindowMinimized))
             FormActivate();
-        }
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMinimized()) {
         // A minimized window that the system makes active is still unseen.
         FormActivate();

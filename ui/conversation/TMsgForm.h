@@ -179,7 +179,6 @@ private:
     QString m_peerId;
     bool m_peerOnline = true;
     bool m_firstShowPending = true;
-    bool m_minimized = false;
     bool m_flashPhase = false;
     MessageStyle m_style;
     int m_sendCharset = 1;
