@@ -577,6 +577,7 @@ private Q_SLOTS:
         QVERIFY(saved);
         QVERIFY(saved->join(u'\n').contains(QStringLiteral("alice: hello there")));
         QVERIFY(!saved->join(u'\n').contains(u'<'));
+        QVERIFY(!saved->join(u'\n').contains(QChar(0x200B)));
 
         // Closing the window removes its registry row.
         window->close();

@@ -594,7 +594,7 @@ void TMsgForm::SaveChatClick()
         m_dialogs.AskSaveFileName(QStringLiteral("Save Chat"), QStringLiteral("Text (*.txt)"));
     if (path.isEmpty())
         return;
-    const QString text = ChMemo->toPlainText();
+    const QString text = ChMemo->PlainText();
     if (!WriteTextLines(path, text.split(u'\n')))
         m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("The chat could not be saved to ") + path);
 }
