@@ -1,6 +1,7 @@
 // Program entry: the options, the program folder, one running program per folder, then
 // the long-lived objects in their fixed order and the event loop.
 #include "AudioOutputCheck.h"
+#include "ContactWindows.h"
 #include "ConversationWindows.h"
 #include "DesktopShell.h"
 #include "MessageBoxDialogs.h"
@@ -70,10 +71,12 @@ int main(int argc, char *argv[])
     services.passwords = &passwords;
     services.showDownloadWindow = [&window] { window.ShowDownloadWindow(); };
     dm.StartSession(services);
-    // Private conversations: opened from the contact list and by arriving messages. The
-    // blocked-list check answers from the settings window once it exists.
-    ConversationWindows conversations(dm, resources, windowDialogs, shell, window,
-                                      [](const QString &) { return false; });
+    // Finding and adding contacts, profiles, privacy and saved status messages.
+    ContactWindows contacts(dm, resources, windowDialogs, shell, window);
+    // Private conversations: opened from the contact list and by arriving messages; a
+    // sender in the settings window's blocked list is refused.
+    const auto blocked = [&contacts](const QString &name) { return contacts.BlockedListHolds(name); };
+    ConversationWindows conversations(dm, resources, windowDialogs, shell, window, blocked);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(visible("Tell a Friend about Parlomex"));
         QVERIFY(visible("Exit"));
         QVERIFY(visible("About Parlomex"));
-        QVERIFY(!visible("Setup Preferences..."));
+        QVERIFY(visible("Setup Preferences..."));
         QCOMPARE(visible("&Support Room Admin Panel"), supportPanel);
         QCOMPARE(visible("Admin's Command Window"), commandWindow);
         QVERIFY(visible("&Room"));

@@ -362,7 +362,9 @@ void TMainForm::BuildMainMenu()
 
     QMenu *messenger = menuBar()->addMenu(QStringLiteral("&Messenger"));
     m_preferences = add(messenger, QStringLiteral("Setup Preferences..."), &TMainForm::PreferencesRequested);
+    // The settings window holds the privacy page, which needs a login: offered from then.
     m_preferences->setVisible(false);
+    m_atLogin << m_preferences;
     loginSeparator(messenger);
     m_supportPanel =
         add(messenger, QStringLiteral("&Support Room Admin Panel"), &TMainForm::SupportPanelRequested);

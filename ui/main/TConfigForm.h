@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class Dialogs;
+class PrivacyPage;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class TDM;
+
+// The settings window: a list of pages, each with its own controls, and one row of
+// buttons for the whole window. "Apply" hands every page its turn to send or save what
+// it holds; "OK" applies and closes; "Cancel" closes. Closing forgets the window (it is
+// freed), so the next opening shows the server's state afresh.
+class TConfigForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent = nullptr);
+
+    // Adds a page under its title; `apply` runs on "Apply" and "OK".
+    void AddPage(const QString &title, QWidget *page, std::function<void()> apply = {});
+    // Brings the page of that title to the front; false when there is none.
+    bool ShowPage(const QString &title);
+    QString CurrentPageTitle() const;
+
+    void SendButClick();
+    void OkButClick();
+
+    PrivacyPage *Privacy() const { return m_privacy; }
+
+    QListWidget *PageList;
+    QStackedWidget *Pages;
+    QPushButton *SendBut;   // "Apply"
+    QPushButton *OkBut;     // "OK"
+    QPushButton *XiButton1; // "Cancel"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    PrivacyPage *m_privacy;
+    QList<std::function<void()>> m_apply;
+};
