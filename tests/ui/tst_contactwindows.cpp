@@ -70,8 +70,7 @@ QList<QList<WireMessage>> Frames(QByteArray bytes)
 QStringList Commands(const QList<WireMessage> &messages)
 {
     QStringList commands;
-    for (const WireMessage &m : messages)
-    {
+    for (const WireMessage &m : messages) {
         QStringList fields{m.Field(1)};
         if (!m.Field(2).isEmpty())
             fields << m.Field(2);
@@ -110,7 +109,10 @@ private:
     }
 
     // What a search through the find window found: waits for the answer.
-    static bool WaitAnswer(TAddForm &form) { return QTest::qWaitFor([&] { return form.FindBut->isEnabled(); }, 10000); }
+    static bool WaitAnswer(TAddForm &form)
+    {
+        return QTest::qWaitFor([&] { return form.FindBut->isEnabled(); }, 10000);
+    }
 
     bool AccountsIntact()
     {
@@ -133,14 +135,12 @@ private Q_SLOTS:
         QVERIFY(add("annette", {"--sex", "F", "--age", "19", "--country", "008"}));
         QVERIFY(add("andrew", {"--sex", "M", "--age", "30", "--country", "004"}));
         QVERIFY(add("o'neil", {"--sex", "M", "--age", "40"}));
-        for (const QString name : {"alice", "bob", "carol", "dave", "frank", "gina", "hank", "ivan", "judy", "zed"})
+        for (const QString name :
+             {"alice", "bob", "carol", "dave", "frank", "gina", "hank", "ivan", "judy", "zed"})
             QVERIFY(add(name));
         QVERIFY(add("helper", {"--level", "2"}));
-        for (const auto &[owner, other] : QList<QPair<QString, QString>>{{"gina", "bob"},
-                                                                        {"gina", "dave"},
-                                                                        {"ivan", "bob"},
-                                                                        {"ivan", "dave"},
-                                                                        {"bob", "judy"}})
+        for (const auto &[owner, other] : QList<QPair<QString, QString>>{
+                 {"gina", "bob"}, {"gina", "dave"}, {"ivan", "bob"}, {"ivan", "dave"}, {"bob", "judy"}})
             QVERIFY(m_server->AddContact(owner, other));
         QVERIFY(m_server->Admin({"banner", "add", "First banner", "--seconds", "3"}).ExitCode == 0);
         QVERIFY(m_server->Admin({"banner", "add", "Second banner", "--seconds", "5"}).ExitCode == 0);
@@ -173,26 +173,63 @@ private Q_SLOTS:
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("male only") << "" << "Male" << "" << "" << "" << "Sex = 'M'"
-                                   << QStringList{"andrew", "o'neil"};
+        QTest::newRow("male only") << ""
+                                   << "Male"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "Sex = 'M'" << QStringList{"andrew", "o'neil"};
         QTest::newRow("name, sex and lowest age")
-            << "ann" << "Female" << "20" << "" << "" << "Name like 'ann%' and Sex = 'F' and Age>='20'"
-            << QStringList{"anna"};
-        QTest::newRow("name and country") << "ann" << "" << "" << "" << "004"
+            << "ann"
+            << "Female"
+            << "20"
+            << ""
+            << ""
+            << "Name like 'ann%' and Sex = 'F' and Age>='20'" << QStringList{"anna"};
+        QTest::newRow("name and country") << "ann"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "004"
                                           << "Name like 'ann%' and Country = '004'" << QStringList{"anna"};
         QTest::newRow("every criterion")
-            << "a" << "Female" << "18" << "30" << "004"
-            << "Name like 'a%' and Sex = 'F' and Age>='18' and Age<='30' and Country = '004'" << QStringList{"anna"};
-        QTest::newRow("ages only") << "" << "" << "20" << "35" << "" << "Age >= '20' and Age<='35'"
-                                   << QStringList{"anna", "andrew"};
-        QTest::newRow("highest age first") << "" << "" << "" << "20" << "" << "Age <= '20'"
-                                           << QStringList{"annette"};
-        QTest::newRow("country first") << "" << " " << "" << "" << "008" << "Country = '008'"
-                                       << QStringList{"annette"};
-        QTest::newRow("quote in the name") << "o'n" << "" << "" << "" << "" << "Name like 'o''n%'"
-                                           << QStringList{"o'neil"};
-        QTest::newRow("age zero is no criterion") << "and" << "" << "0" << "" << "" << "Name like 'and%'"
-                                                  << QStringList{"andrew"};
+            << "a"
+            << "Female"
+            << "18"
+            << "30"
+            << "004"
+            << "Name like 'a%' and Sex = 'F' and Age>='18' and Age<='30' and Country = '004'"
+            << QStringList{"anna"};
+        QTest::newRow("ages only") << ""
+                                   << ""
+                                   << "20"
+                                   << "35"
+                                   << ""
+                                   << "Age >= '20' and Age<='35'" << QStringList{"anna", "andrew"};
+        QTest::newRow("highest age first") << ""
+                                           << ""
+                                           << ""
+                                           << "20"
+                                           << ""
+                                           << "Age <= '20'" << QStringList{"annette"};
+        QTest::newRow("country first") << ""
+                                       << " "
+                                       << ""
+                                       << ""
+                                       << "008"
+                                       << "Country = '008'" << QStringList{"annette"};
+        QTest::newRow("quote in the name") << "o'n"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "Name like 'o''n%'" << QStringList{"o'neil"};
+        QTest::newRow("age zero is no criterion") << "and"
+                                                  << ""
+                                                  << "0"
+                                                  << ""
+                                                  << ""
+                                                  << "Name like 'and%'" << QStringList{"andrew"};
     }
 
     void filterSpellingIsWhatTheServerReads()
@@ -226,10 +263,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("minAge");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QStringList>("row");
-        QTest::newRow("name in capitals, sex, age") << "ANN" << "Female" << "20" << ""
-                                                    << QStringList{"anna", "Afghanistan", "25", "F", "OFFLINE"};
-        QTest::newRow("country chosen by name") << "" << " " << "" << "Albania"
-                                                << QStringList{"annette", "Albania", "19", "F", "OFFLINE"};
+        QTest::newRow("name in capitals, sex, age")
+            << "ANN"
+            << "Female"
+            << "20"
+            << "" << QStringList{"anna", "Afghanistan", "25", "F", "OFFLINE"};
+        QTest::newRow("country chosen by name")
+            << ""
+            << " "
+            << ""
+            << "Albania" << QStringList{"annette", "Albania", "19", "F", "OFFLINE"};
     }
 
     void findThroughTheWindow()
@@ -377,6 +420,12 @@ private Q_SLOTS:
         QVERIFY(ResultNames(*form).isEmpty());
         QVERIFY(form->FindBut->isEnabled());
         QVERIFY(c->dialogs().shown.isEmpty());
+
+        // Closed, the window is freed and forgotten; the next opening makes a new one.
+        form->close();
+        QVERIFY(QTest::qWaitFor([&] { return c->windows->AddForm() == nullptr; }, 5000));
+        QTest::mouseClick(c->client.window->spAddBuddy, Qt::LeftButton);
+        QVERIFY(c->windows->AddForm() && c->windows->AddForm()->NameEdit->text().isEmpty());
     }
 
     void addingFromTheResults()
@@ -528,7 +577,8 @@ private Q_SLOTS:
         QVERIFY(!c->windows->BlockedListHolds(QStringLiteral("dave")));
 
         // Level 2: a member outside the contact list cannot write.
-        const std::unique_ptr<TestClient> carol = Member(QStringLiteral("carol"), QStringLiteral("secret-carol"));
+        const std::unique_ptr<TestClient> carol =
+            Member(QStringLiteral("carol"), QStringLiteral("secret-carol"));
         QVERIFY(carol);
         carol->Send(u"PrivMsg", {QStringLiteral("hank"), QStringLiteral("carol"), QStringLiteral("hi"),
                                  QStringLiteral("t1")});
@@ -633,17 +683,19 @@ private Q_SLOTS:
         for (const QList<WireMessage> &frame : frames)
             if (!frame.first().Command.startsWith(u"CLIENT_"))
                 sent << Commands(frame).join(u' ');
-        QCOMPARE(sent, (QStringList{"GetInfo[bob] GetPhoto[bob]", "GetInfo[carol]", "RDelBLists[alice,carol]"}));
+        QCOMPARE(sent,
+                 (QStringList{"GetInfo[bob] GetPhoto[bob]", "GetInfo[carol]", "RDelBLists[alice,carol]"}));
 
         // A banner answer ends its body: the message after it in the same frame is
         // dropped; the next frame is handled.
         windows.ShowAddForm();
-        peer.Send(SealRequest(BuildWireMessage(u"addBuddyBanner", {QStringLiteral("text"), QStringLiteral("7"),
-                                                                   QStringLiteral("Add Buddy Window"),
-                                                                   QStringLiteral("4")}) +
-                              BuildWireMessage(u"RSysShowMsg", {QStringLiteral("dropped")})));
+        peer.Send(SealRequest(
+            BuildWireMessage(u"addBuddyBanner", {QStringLiteral("text"), QStringLiteral("7"),
+                                                 QStringLiteral("Add Buddy Window"), QStringLiteral("4")}) +
+            BuildWireMessage(u"RSysShowMsg", {QStringLiteral("dropped")})));
         peer.Send(SealRequest(BuildWireMessage(u"RSysShowMsg", {QStringLiteral("after")})));
-        QVERIFY(QTest::qWaitFor([&] { return client.dialogs.Texts().contains(QStringLiteral("after")); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return client.dialogs.Texts().contains(QStringLiteral("after")); }, 5000));
         QCOMPARE(client.dialogs.Texts(), QStringList{"after"});
         QCOMPARE(windows.AddForm()->BannerId, QStringLiteral("7"));
         QVERIFY(windows.AddForm()->BannerTimer->isActive());
@@ -721,7 +773,8 @@ private Q_SLOTS:
         QVERIFY(bob);
         const auto c = NewClient();
         QVERIFY(c->LogIn(QStringLiteral("judy"), QStringLiteral("secret-judy")));
-        QVERIFY(QTest::qWaitFor([&] { return bob->View.OnlineNames().contains(QStringLiteral("judy")); }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return bob->View.OnlineNames().contains(QStringLiteral("judy")); }, 10000));
 
         QAction *create = nullptr;
         QAction *manage = nullptr;
@@ -741,9 +794,10 @@ private Q_SLOTS:
         QTest::mouseClick(form->btnMake, Qt::LeftButton);
         form->txtMessage->setText(QStringLiteral("back-soon"));
         QTest::mouseClick(form->btnMake, Qt::LeftButton);
-        QCOMPARE(c->dialogs().Texts(),
-                 (QStringList{"Please Enter Custom Message For Buddy List",
-                              "Error: This Custom Message is reserved, or disallowed words.\nPlease try again!"}));
+        QCOMPARE(
+            c->dialogs().Texts(),
+            (QStringList{"Please Enter Custom Message For Buddy List",
+                         "Error: This Custom Message is reserved, or disallowed words.\nPlease try again!"}));
         QCOMPARE(c->dialogs().shown.last().kind, Dialogs::Kind::Warning);
         QVERIFY(form->isVisible());
 
@@ -776,7 +830,8 @@ private Q_SLOTS:
         QTest::mouseClick(manager->btnSet, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor(
             [&] { return bob->View.OnlineNames().contains(QStringLiteral("judy[Gone fishing]")); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return c->client.window->edStatusMsg->text() == u"[Gone fishing]"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c->client.window->edStatusMsg->text() == u"[Gone fishing]"; },
+                                10000));
 
         // Remove: off the list, off the server, and the contacts see the plain name.
         QTest::mouseClick(manager->btnRemove, Qt::LeftButton);
@@ -784,7 +839,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const QStringList names = bob->View.OnlineNames();
-                return names.contains(QStringLiteral("judy")) && !names.contains(QStringLiteral("judy[Gone fishing]"));
+                return names.contains(QStringLiteral("judy")) &&
+                       !names.contains(QStringLiteral("judy[Gone fishing]"));
             },
             10000));
         manager->close();

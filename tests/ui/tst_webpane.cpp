@@ -25,7 +25,10 @@ private:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_http.Port()).arg(path));
     }
 
-    static bool WaitLoaded(QSignalSpy &spy) { return QTest::qWaitFor([&] { return !spy.isEmpty(); }, 10000); }
+    static bool WaitLoaded(QSignalSpy &spy)
+    {
+        return QTest::qWaitFor([&] { return !spy.isEmpty(); }, 10000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -57,8 +60,8 @@ private Q_SLOTS:
         // The picture follows the page and is stored under the name the page uses.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QVariant v =
-                    pane.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../pics/banner.png")));
+                const QVariant v = pane.document()->resource(QTextDocument::ImageResource,
+                                                             QUrl(QStringLiteral("../pics/banner.png")));
                 return v.canConvert<QImage>() && v.value<QImage>().size() == QSize(8, 6);
             },
             10000));
@@ -116,8 +119,8 @@ private Q_SLOTS:
         pane.Navigate(Page(QStringLiteral("/local.html")));
         QVERIFY(WaitLoaded(loaded));
         QVERIFY(loaded.first().first().toBool());
-        const QVariant v = pane.document()->resource(QTextDocument::ImageResource,
-                                                     QUrl::fromLocalFile(localPicture));
+        const QVariant v =
+            pane.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(localPicture));
         QVERIFY(!v.isValid() || v.value<QImage>().isNull());
     }
 

@@ -12,7 +12,9 @@ class TDM;
 class ContactActions
 {
 public:
-    ContactActions(TDM &dm, Dialogs &dialogs, ContactModel &tree) : m_dm(dm), m_dialogs(dialogs), m_tree(tree) {}
+    ContactActions(TDM &dm, Dialogs &dialogs, ContactModel &tree) : m_dm(dm), m_dialogs(dialogs), m_tree(tree)
+    {
+    }
 
     // After asking; never for the service's "Host".
     void DeleteBuddy(const QString &name);

@@ -28,8 +28,7 @@ template <typename Window> Window *Present(Window *window)
 } // namespace
 
 ContactWindows::ContactWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, TMainForm &window)
-    : m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell),
-      m_actions(dm, dialogs, *window.VTS->Model())
+    : m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_actions(dm, dialogs, *window.VTS->Model())
 {
     Register(dm.Commands());
     ConnectMainWindow(window);

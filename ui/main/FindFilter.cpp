@@ -18,7 +18,8 @@ bool SexChosen(const QString &sex)
 bool HasCriterion(const QString &name, const QString &sex, const QString &minAge, const QString &maxAge,
                   const QString &countryName)
 {
-    return !name.isEmpty() || !minAge.isEmpty() || !maxAge.isEmpty() || !countryName.isEmpty() || SexChosen(sex);
+    return !name.isEmpty() || !minAge.isEmpty() || !maxAge.isEmpty() || !countryName.isEmpty() ||
+           SexChosen(sex);
 }
 
 bool IsSalesDepartment(const QString &name)

@@ -35,7 +35,8 @@ PrivacyPage::PrivacyPage(TDM &dm, Dialogs &dialogs, QWidget *parent)
     auto *who = new QGroupBox(QStringLiteral("Who can Contact Me ?"), this);
     rdoContactAll = new QRadioButton(QStringLiteral("Allow All users to contact with Me ?"), who);
     rdoContactAll->setObjectName(QStringLiteral("rdoContactAll"));
-    RadioButton20 = new QRadioButton(QStringLiteral("Invites and file transfers from Parlomex Contact List Only?"), who);
+    RadioButton20 =
+        new QRadioButton(QStringLiteral("Invites and file transfers from Parlomex Contact List Only?"), who);
     RadioButton20->setObjectName(QStringLiteral("RadioButton20"));
     rdoContactOnly = new QRadioButton(QStringLiteral("All Contact from Parlomex Contact list only"), who);
     rdoContactOnly->setObjectName(QStringLiteral("rdoContactOnly"));
@@ -92,7 +93,8 @@ void PrivacyPage::RemoveClick()
 {
     QListWidgetItem *selected = BlockedList->currentItem();
     if (!selected || !selected->isSelected()) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please select a user to remove From Black List"));
+        m_dialogs.Show(Dialogs::Kind::Message,
+                       QStringLiteral("Please select a user to remove From Black List"));
         return;
     }
     const QString name = selected->text();

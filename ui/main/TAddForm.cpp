@@ -34,9 +34,10 @@ constexpr int kBannerHeight = 71;
 
 LocalTable MakeAddTable()
 {
-    return LocalTable({LocalField::Text(QStringLiteral("Name"), 32), LocalField::Text(QStringLiteral("Country"), 24),
-                       LocalField::Text(QStringLiteral("Age"), 2), LocalField::Text(QStringLiteral("Sex"), 1),
-                       LocalField::Text(QStringLiteral("Status"), 8), LocalField::Text(QStringLiteral("Room"), 32)});
+    return LocalTable(
+        {LocalField::Text(QStringLiteral("Name"), 32), LocalField::Text(QStringLiteral("Country"), 24),
+         LocalField::Text(QStringLiteral("Age"), 2), LocalField::Text(QStringLiteral("Sex"), 1),
+         LocalField::Text(QStringLiteral("Status"), 8), LocalField::Text(QStringLiteral("Room"), 32)});
 }
 
 QLineEdit *AgeField(const QString &name, const QString &hint, QWidget *parent)
@@ -46,7 +47,8 @@ QLineEdit *AgeField(const QString &name, const QString &hint, QWidget *parent)
     edit->setToolTip(hint);
     edit->setPlaceholderText(hint);
     // Keys are filtered as they are typed; the validator also stops a pasted text.
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
     edit->setMaximumWidth(80);
     return edit;
 }
@@ -113,7 +115,8 @@ TAddForm::TAddForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWidg
     connect(BannerTimer, &QTimer::timeout, this, &TAddForm::BannerTimerTimer);
 
     auto *top = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{NameEdit, SexBox, CountryBox, AgeBox, AgeEdit, FindBut})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{NameEdit, SexBox, CountryBox, AgeBox, AgeEdit, FindBut})
         top->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -144,8 +147,8 @@ void TAddForm::FormShow()
     FillCountryBox();
     if (m_dm.AccountLevel == u"0") {
         WebBrowser1->show();
-        m_dm.SendRequest(u"GetBanner",
-                         {QStringLiteral("0"), QStringLiteral("Add Buddy Window"), QStringLiteral("Buddy Form")});
+        m_dm.SendRequest(u"GetBanner", {QStringLiteral("0"), QStringLiteral("Add Buddy Window"),
+                                        QStringLiteral("Buddy Form")});
     } else {
         WebBrowser1->hide();
     }
@@ -210,8 +213,7 @@ void TAddForm::FindButClick()
 void TAddForm::AddResultRow(const QString &name, const QString &countryCode, const QString &sex,
                             const QString &age, const QString &status, const QString &room)
 {
-    AddTable.AppendRecord(
-        {name, CountryNameOfCode(m_dm.CountryTable, countryCode), age, sex, status, room});
+    AddTable.AppendRecord({name, CountryNameOfCode(m_dm.CountryTable, countryCode), age, sex, status, room});
     PagingText = AddTable.Text(u"Room");
     m_model->Reload();
     FindBut->setEnabled(true);
@@ -243,8 +245,7 @@ void TAddForm::AddGridDblClick()
         m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral(" Added successfully"));
         return;
     }
-    m_dialogs.Show(Dialogs::Kind::Information,
-                   m_dm.Text(19) + u' ' + name + u' ' + m_dm.Text(20));
+    m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + name + u' ' + m_dm.Text(20));
 }
 
 void TAddForm::StartBannerTimer(const QString &bannerId, int seconds)
@@ -257,5 +258,6 @@ void TAddForm::StartBannerTimer(const QString &bannerId, int seconds)
 void TAddForm::BannerTimerTimer()
 {
     BannerTimer->stop();
-    m_dm.SendRequest(u"GetBanner", {BannerId, QStringLiteral("Add Buddy Window"), QStringLiteral("Add Buddy")});
+    m_dm.SendRequest(u"GetBanner",
+                     {BannerId, QStringLiteral("Add Buddy Window"), QStringLiteral("Add Buddy")});
 }

@@ -25,10 +25,11 @@ bool IsWebAddress(const QUrl &url)
 // Stops a reply that grows past its bound; the finished handler then sees the error.
 void LimitSize(QNetworkReply *reply, qint64 maxBytes)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes)
-            reply->abort();
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, maxBytes](qint64 received, qint64) {
+                         if (received > maxBytes)
+                             reply->abort();
+                     });
 }
 
 QNetworkRequest MakeRequest(const QUrl &url)
@@ -126,7 +127,8 @@ QVariant WebPane::loadResource(int type, const QUrl &name)
 {
     // An empty answer, not an invalid one: on an invalid answer the document would read
     // a local file of that name itself.
-    const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(QImage()) : QVariant(QByteArray());
+    const QVariant nothing =
+        type == QTextDocument::ImageResource ? QVariant(QImage()) : QVariant(QByteArray());
     if (type != QTextDocument::ImageResource)
         return nothing;
     const QUrl url = m_base.resolved(name);
