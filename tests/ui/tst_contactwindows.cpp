@@ -738,7 +738,8 @@ private Q_SLOTS:
         QVERIFY(form->BannerTimer->isActive());
         QCOMPARE(form->BannerTimer->interval(), 3000);
         form->BannerTimerTimer();
-        QVERIFY(!form->BannerTimer->isActive() || form->BannerId != first);
+        // The timer stops itself; the next banner's answer starts it again.
+        QVERIFY(!form->BannerTimer->isActive());
         QVERIFY(QTest::qWaitFor([&] { return form->BannerId != first; }, 10000));
         QCOMPARE(form->BannerTimer->interval(), 5000);
         QVERIFY(form->BannerTimer->isActive());
