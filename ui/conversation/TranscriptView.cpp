@@ -108,8 +108,12 @@ TranscriptView::~TranscriptView()
 void TranscriptView::AddConversationLine(const QString &name, const QString &html)
 {
     const QString colour = name == m_dm.OwnName ? QStringLiteral("000080") : QStringLiteral("800000");
-    const QString text =
-        SmileysToHtml(html, m_dm.SiteAddress, m_dm.ProgramFolder(), [this](int n) { return m_res.SmileyPicture(n); });
+    const QString text = SmileysToHtml(html, m_dm.SiteAddress, m_dm.ProgramFolder(), [this](int n) {
+        auto known = m_smileys.find(n);
+        if (known == m_smileys.end())
+            known = m_smileys.insert(n, m_res.SmileyPicture(n));
+        return *known;
+    });
     AddLine(QStringLiteral("<font size=\"3\" color=\"#") + colour + QStringLiteral("\"><b>") + name +
             QStringLiteral("</b></font>: ") + text + QStringLiteral("<br> "));
 }
@@ -139,7 +143,7 @@ void TranscriptView::AppendToDocument(const QString &line)
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     const int start = cursor.position();
-    cursor.insertFragment(QTextDocumentFragment::fromHtml(line, doc));
+    InsertHtml(cursor, line);
     int end = cursor.position();
     if (end > start && doc->characterAt(end - 1) == LineBreak && ++m_openLines >= LinesPerParagraph &&
         EndParagraphAt(end - 1)) {
@@ -147,6 +151,35 @@ void TranscriptView::AppendToDocument(const QString &line)
         m_openLines = 0;
     }
     m_spans.append(end - start);
+}
+
+void TranscriptView::InsertHtml(QTextCursor &cursor, const QString &html)
+{
+    // Read the way a whole reload reads it, then copied run by run: handing Qt a
+    // document fragment would make it rescan the whole transcript for frames on every
+    // line. Markup that makes frames (tables, lists) goes in as a fragment.
+    m_scratch.setDefaultFont(document()->defaultFont());
+    m_scratch.setHtml(html);
+    if (!m_scratch.rootFrame()->childFrames().isEmpty()) {
+        cursor.insertFragment(QTextDocumentFragment(&m_scratch));
+        return;
+    }
+    for (QTextBlock block = m_scratch.begin(); block.isValid(); block = block.next()) {
+        if (block.textList()) {
+            cursor.insertFragment(QTextDocumentFragment(&m_scratch));
+            return;
+        }
+    }
+    cursor.beginEditBlock();
+    for (QTextBlock block = m_scratch.begin(); block.isValid(); block = block.next()) {
+        if (block != m_scratch.begin())
+            cursor.insertBlock(block.blockFormat(), block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            cursor.insertText(fragment.text(), fragment.charFormat());
+        }
+    }
+    cursor.endEditBlock();
 }
 
 bool TranscriptView::EndParagraphAt(int lineBreak)
@@ -164,10 +197,12 @@ bool TranscriptView::EndParagraphAt(int lineBreak)
     breakChar.setPosition(lineBreak);
     breakChar.setPosition(lineBreak + 1, QTextCursor::KeepAnchor);
     const QTextCharFormat format = breakChar.charFormat();
+    breakChar.beginEditBlock(); // one layout for both edits
     breakChar.insertText(QString(LineEndMark), format);
     // The empty paragraph after it takes the break's format too: it is the empty visual
     // line a final line break leaves.
     breakChar.insertBlock(QTextBlockFormat(), format);
+    breakChar.endEditBlock();
 
     const QTextLayout *next = doc->findBlock(lineBreak + 2).layout();
     if (next && next->lineCount() > 0 && qAbs(next->position().y() + next->lineAt(0).y() - nextLineTop) < 0.01)
@@ -305,6 +340,21 @@ QString TranscriptView::CachedPicturePath(const QString &url) const
     return m_dm.ProgramFolder() + Folder::WebImages + u'/' + name;
 }
 
+QImage TranscriptView::CachedPicture(const QString &path)
+{
+    if (path.isEmpty())
+        return QImage();
+    const auto known = m_pictureFiles.constFind(path);
+    if (known != m_pictureFiles.cend())
+        return *known;
+    if (!QFileInfo::exists(path))
+        return QImage();
+    const QImage picture(path);
+    if (!picture.isNull())
+        m_pictureFiles.insert(path, picture);
+    return picture;
+}
+
 QVariant TranscriptView::loadResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource)
@@ -316,12 +366,9 @@ QVariant TranscriptView::loadResource(int type, const QUrl &name)
             QueuePicture(source, source);
     } else if (lower.startsWith(u"http://")) {
         if (NamesPictureKind(lower)) {
-            const QString cached = CachedPicturePath(source);
-            if (!cached.isEmpty() && QFileInfo::exists(cached)) {
-                const QImage picture(cached);
-                if (!picture.isNull())
-                    return picture;
-            }
+            const QImage picture = CachedPicture(CachedPicturePath(source));
+            if (!picture.isNull())
+                return picture;
             QueuePicture(source, source);
         }
     } else {
@@ -354,7 +401,7 @@ void TranscriptView::ChMemoGetTimerTimer()
         return;
     const QString cached = CachedPicturePath(url);
     if (!cached.isEmpty() && QFileInfo::exists(cached)) {
-        GivePicture(source, QImage(cached));
+        GivePicture(source, CachedPicture(cached));
         ChMemoSrcTable.Delete();
         ChMemoGetTimer->start();
     } else if (url.startsWith(u"http://", Qt::CaseInsensitive)) {
@@ -403,6 +450,7 @@ void TranscriptView::PageGetterDone(QNetworkReply *reply)
             QFile file(cached);
             if (file.open(QIODevice::WriteOnly))
                 file.write(data);
+            m_pictureFiles.remove(cached);
         }
     }
     ChMemoGetTimer->start();

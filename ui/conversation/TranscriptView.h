@@ -2,10 +2,13 @@
 
 #include "LocalTable.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 class QMimeData;
@@ -109,6 +112,7 @@ protected:
 
 private:
     void AppendToDocument(const QString &line);
+    void InsertHtml(QTextCursor &cursor, const QString &html);
     // Turns the line break at `lineBreak` into the end of a paragraph, unless that would
     // move the lines below; true when it did.
     bool EndParagraphAt(int lineBreak);
@@ -118,6 +122,9 @@ private:
     void QueuePicture(const QString &source, const QString &url);
     void GivePicture(const QString &source, const QImage &picture);
     void PageGetterDone(QNetworkReply *reply);
+    // The picture of a file under WebPages/Images, read once: the view asks for a
+    // picture each time it lays out or paints it.
+    QImage CachedPicture(const QString &path);
 
     TDM &m_dm;
     TResForm &m_res;
@@ -131,4 +138,9 @@ private:
     int m_charset = 1;
     QNetworkAccessManager *m_getter = nullptr;
     QPointer<QNetworkReply> m_fetch;
+    QHash<QString, QImage> m_pictureFiles;
+    // Smiley pictures as the resource window draws them, drawn once.
+    QHash<int, QImage> m_smileys;
+    // Where a line's markup is read before it joins the view.
+    QTextDocument m_scratch;
 };
