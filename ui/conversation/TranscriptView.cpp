@@ -409,6 +409,7 @@ void TranscriptView::ChMemoGetTimerTimer()
             m_fetch->abort();
         QNetworkReply *reply = m_getter->get(QNetworkRequest(QUrl(url)));
         m_fetch = reply;
+        m_fetchUrl = url;
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
             if (received > MaxPictureBytes)
                 reply->abort();
@@ -427,10 +428,7 @@ void TranscriptView::PageGetterDone(QNetworkReply *reply)
     if (reply != m_fetch)
         return; // given up by WaitChTimer, or replaced
     m_fetch = nullptr;
-    const QString url = reply->request().url().toString();
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    if (contentType.contains(u"htm", Qt::CaseInsensitive))
-        return; // a page, not a picture: WaitChTimer drops the row
+    const QString url = m_fetchUrl;
     const int row = ChMemoSrcTable.IndexOf(u"URL", url);
     if (reply->error() != QNetworkReply::NoError) {
         // Not found, refused, cut off: the picture is not coming.
@@ -440,12 +438,17 @@ void TranscriptView::PageGetterDone(QNetworkReply *reply)
         ChMemoGetTimer->start();
         return;
     }
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (contentType.contains(u"htm", Qt::CaseInsensitive))
+        return; // a page, not a picture: WaitChTimer drops the row
     const QByteArray data = reply->readAll();
     if (row >= 0 && ChMemoSrcTable.SetRecNo(row + 1)) {
         WaitChTimer->stop();
-        GivePicture(ChMemoSrcTable.Text(u"SRC"), QImage::fromData(data));
+        const QImage picture = QImage::fromData(data);
+        GivePicture(ChMemoSrcTable.Text(u"SRC"), picture);
         ChMemoSrcTable.Delete();
-        const QString cached = CachedPicturePath(url);
+        // Only pictures are kept: the copy is handed out again without a look inside.
+        const QString cached = picture.isNull() ? QString() : CachedPicturePath(url);
         if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
             QFile file(cached);
             if (file.open(QIODevice::WriteOnly))

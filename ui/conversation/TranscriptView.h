@@ -138,6 +138,7 @@ private:
     int m_charset = 1;
     QNetworkAccessManager *m_getter = nullptr;
     QPointer<QNetworkReply> m_fetch;
+    QString m_fetchUrl;
     QHash<QString, QImage> m_pictureFiles;
     // Smiley pictures as the resource window draws them, drawn once.
     QHash<int, QImage> m_smileys;
