@@ -75,6 +75,7 @@ private:
     std::unique_ptr<TranscriptView> WholeReload(const TranscriptView &view)
     {
         auto reference = std::make_unique<TranscriptView>(*m_dm, *m_res);
+        reference->setFont(view.font());
         reference->resize(view.size());
         reference->show();
         reference->setHtml(view.Lines().join(QStringLiteral("\r\n")));
@@ -184,6 +185,14 @@ private Q_SLOTS:
 
         // Other wrapping: once the width has settled the pane is laid out anew.
         view->resize(300, 260);
+        QVERIFY(view->ResizeTimer->isActive());
+        view->ResizeTimerTimer();
+        VerifyLooksLikeWholeReload(*view);
+
+        // Other metrics: the chat font of the font settings.
+        QFont font = view->font();
+        font.setPointSize(13);
+        view->setFont(font);
         QVERIFY(view->ResizeTimer->isActive());
         view->ResizeTimerTimer();
         VerifyLooksLikeWholeReload(*view);

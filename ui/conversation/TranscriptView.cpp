@@ -312,6 +312,13 @@ void TranscriptView::resizeEvent(QResizeEvent *event)
         ResizeTimer->start();
 }
 
+void TranscriptView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !m_spans.isEmpty())
+        ResizeTimer->start();
+}
+
 void TranscriptView::ResizeTimerTimer()
 {
     ResizeTimer->stop();

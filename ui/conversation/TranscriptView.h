@@ -87,9 +87,9 @@ public:
     QTimer *ChMemoGetTimer = nullptr;
     // Gives up on the current fetch (every 10 s while a fetch runs).
     QTimer *WaitChTimer = nullptr;
-    // Lays the transcript out anew once a change of width has settled (200 ms, one
-    // shot): with other wrapping, a paragraph end may no longer fall where it keeps the
-    // lines in place.
+    // Lays the transcript out anew once a change of width or font has settled (200 ms,
+    // one shot): with other wrapping or metrics, a paragraph end may no longer fall
+    // where it keeps the lines in place.
     QTimer *ResizeTimer = nullptr;
 
     // The cached copy of a fetched picture: WebPages/Images/<last part of the URL>, with
@@ -109,6 +109,7 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override;
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void AppendToDocument(const QString &line);
