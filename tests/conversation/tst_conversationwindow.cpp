@@ -8,6 +8,7 @@
 #include "PythonServer.h"
 #include "ServerProcess.h"
 #include "TDM.h"
+#include "TFrmSmilesPopup.h"
 #include "TMainForm.h"
 #include "TMsgForm.h"
 #include "TestClient.h"
@@ -15,6 +16,7 @@
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
@@ -236,6 +238,21 @@ private Q_SLOTS:
         window->SendMemo->setPlainText(QStringLiteral("last"));
         window->SendButClick();
         QCOMPARE(NextHtml(bob), open + QStringLiteral("last") + close);
+
+        // A smiley picked from the picker travels as its code and shows as a picture.
+        QTest::mouseClick(window->SmileBut, Qt::LeftButton);
+        TFrmSmilesPopup *picker = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<TFrmSmilesPopup *>(top); candidate && candidate->isVisible())
+                picker = candidate;
+        }
+        QVERIFY(picker);
+        window->SendMemo->setPlainText(QStringLiteral("look"));
+        picker->ImageClick(5);
+        QCOMPARE(window->SendMemo->toPlainText(), QStringLiteral("look|05"));
+        window->SendButClick();
+        QCOMPARE(NextHtml(bob), open + QStringLiteral("look|05") + close);
+        QVERIFY(window->ChMemo->Lines().last().contains(QStringLiteral("<img")));
 
         // A key typed in the transcript goes to the end of the send box.
         QTest::keyClicks(window->ChMemo, QStringLiteral("z"));

@@ -11,7 +11,7 @@
 #include "Shell.h"
 #include "TComClient.h"
 #include "TDM.h"
-// SMILES #include "TFrmSmilesPopup.h"
+#include "TFrmSmilesPopup.h"
 #include "TResForm.h"
 #include "TextHelpers.h"
 #include "TranscriptView.h"
@@ -651,7 +651,7 @@ void TMsgForm::ColourChanged(const QColor &colour)
 
 void TMsgForm::SmileButClick()
 {
-    // SMILES TFrmSmilesPopup::Open(m_res, SendMemo, SmileBut);
+    TFrmSmilesPopup::Open(m_res, SendMemo, SmileBut);
 }
 
 void TMsgForm::SendButClick()
