@@ -1,5 +1,8 @@
 #include "CharsetFiles.h"
 #include "ColorDropDown.h"
+#include "ContactModel.h"
+#include "ContactTree.h"
+#include "ContactTreeView.h"
 #include "ConversationRegistry.h"
 #include "ConversationWindows.h"
 #include "FileHelpers.h"
@@ -600,6 +603,42 @@ private Q_SLOTS:
         window->close();
         QVERIFY(QTest::qWaitFor([&] { return alice.windows->Registry().Windows().isEmpty(); }));
         QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
+    }
+
+    // A double-click on an offline contact opens its window in the offline form; a
+    // second one brings the same window back.
+    void doubleClickOnContact()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        alice.client.window->OthersOnlineTimer();
+        QVERIFY(
+            QTest::qWaitFor([&] { return alice.client.TreeTexts(QStringLiteral("PIM")).contains(u"bob"); }));
+        ContactModel *model = alice.client.window->VTS->Model();
+        const QModelIndex group = model->GroupIndex(QStringLiteral("PIM"));
+        QModelIndex bob;
+        for (int row = 0; row < model->rowCount(group); ++row) {
+            if (model->Row(model->index(row, 0, group))->DisplayText == u"bob")
+                bob = model->index(row, 0, group);
+        }
+        QVERIFY(bob.isValid());
+        ContactTreeView *view = alice.client.window->VTS->VTS();
+        view->expandAll();
+        const auto doubleClick = [&] {
+            const QPoint at = view->visualRect(bob).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick();
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->PeerOnline());
+        window->showMinimized();
+        doubleClick();
+        QCOMPARE(alice.WindowOf(QStringLiteral("bob")), window);
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(alice.windows->Registry().Windows().size(), 1);
     }
 
     // The File menu against the server: a known contact is not added again; block and
