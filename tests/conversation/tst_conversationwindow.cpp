@@ -5,6 +5,7 @@
 #include "ContactTreeView.h"
 #include "ConversationRegistry.h"
 #include "ConversationWindows.h"
+#include "EncodingMenu.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "MainFormClient.h"
@@ -346,13 +347,13 @@ private Q_SLOTS:
         QVERIFY(other);
         // The first showing of a window the user opened stores Arabic for the transcript.
         QCOMPARE(CharsetFiles::Read(CharsetFiles::ChatPath(alice.client.folder)), 178);
-        QAction *thai = TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Thai"));
+        QAction *thai = other->SendEncodingMenu->Entry(QStringLiteral("Thai"));
         QVERIFY(thai);
         thai->trigger();
         QCOMPARE(ReadTextLines(CharsetFiles::SendPath(alice.client.folder)),
                  QStringList{QStringLiteral("222")});
         QVERIFY(thai->isChecked());
-        QVERIFY(!TMsgForm::EncodingAction(other->SendEncodingMenu, QStringLiteral("Arabic"))->isChecked());
+        QVERIFY(!other->SendEncodingMenu->Entry(QStringLiteral("Arabic"))->isChecked());
 
         bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("<b>yo</b>"),
                               QStringLiteral("msg77")});

@@ -4,6 +4,7 @@
 #include "ColorDropDown.h"
 #include "ConversationRegistry.h"
 #include "Dialogs.h"
+#include "EncodingMenu.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "MessageRules.h"
@@ -47,26 +48,6 @@ QTimer *MakeTimer(QObject *owner, const QString &name, int interval)
     timer->setInterval(interval);
     return timer;
 }
-
-// The entries of the Encoding menus: caption and character-set number. Entries without a
-// number are listed in the send box's menu only and do nothing.
-struct EncodingEntry
-{
-    const char16_t *caption;
-    int charset; // -1: no action
-};
-
-constexpr EncodingEntry ActiveEncodings[] = {
-    {u"Arabic", 178},     {u"Baltic", 186}, {u"Chinese", 136}, {u"Default", 1}, {u"Easteurope", 238},
-    {u"Greek", 161},      {u"Hebrew", 177}, {u"Russian", 204}, {u"Thai", 222},  {u"Turkish", 162},
-    {u"Vietnamese", 163}, {u"ANSI", 0},     {u"OEM", 255},
-};
-
-constexpr const char16_t *IdleEncodings[] = {
-    u"Croatian",   u"Czech",    u"Danish",  u"Dutch",    u"English", u"Finnish",   u"French",
-    u"German",     u"Hindi",    u"Italian", u"Japanese", u"Korean",  u"Norwegian", u"Polish",
-    u"Portuguese", u"Romanian", u"Russian", u"Spanish",  u"Swedish",
-};
 
 } // namespace
 
@@ -303,7 +284,9 @@ void TMsgForm::BuildMenus()
     ChatMenu->addSeparator();
     connect(ChatMenu->addAction(QStringLiteral("&Clear My Text Chat")), &QAction::triggered, this,
             &TMsgForm::ClearMyTextChatClick);
-    ChatEncodingMenu = BuildEncodingMenu(ChatMenu, false);
+    ChatEncodingMenu = new EncodingMenu(false, ChatMenu);
+    connect(ChatEncodingMenu, &EncodingMenu::CharsetChosen, this,
+            [this](int charset) { EncodingChosen(charset, false); });
     ChatMenu->addMenu(ChatEncodingMenu)->setVisible(false);
     connect(ChatMenu, &QMenu::aboutToShow, this, [this] { m_menuContext = QStringLiteral("Chat"); });
 
@@ -313,43 +296,11 @@ void TMsgForm::BuildMenus()
     connect(SendMenu->addAction(QStringLiteral("C&opy")), &QAction::triggered, SendMemo, &QTextEdit::copy);
     connect(SendMenu->addAction(QStringLiteral("Paste")), &QAction::triggered, SendMemo, &QTextEdit::paste);
     SendMenu->addSeparator()->setVisible(false);
-    SendEncodingMenu = BuildEncodingMenu(SendMenu, true);
+    SendEncodingMenu = new EncodingMenu(true, SendMenu);
+    connect(SendEncodingMenu, &EncodingMenu::CharsetChosen, this,
+            [this](int charset) { EncodingChosen(charset, true); });
     SendMenu->addMenu(SendEncodingMenu);
     connect(SendMenu, &QMenu::aboutToShow, this, [this] { m_menuContext = QStringLiteral("Send"); });
-}
-
-QMenu *TMsgForm::BuildEncodingMenu(QWidget *parent, bool send)
-{
-    auto *menu = new QMenu(QStringLiteral("Encoding"), parent);
-    for (const EncodingEntry &entry : ActiveEncodings) {
-        QAction *action = menu->addAction(QString::fromUtf16(entry.caption));
-        action->setCheckable(true);
-        action->setData(entry.charset);
-        const int charset = entry.charset;
-        connect(action, &QAction::triggered, this, [this, charset, send] { EncodingChosen(charset, send); });
-    }
-    if (send) {
-        for (const char16_t *caption : IdleEncodings)
-            menu->addAction(QString::fromUtf16(caption));
-    }
-    return menu;
-}
-
-void TMsgForm::TickEncoding(QMenu *menu, int charset)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->isCheckable())
-            action->setChecked(action->data().toInt() == charset);
-    }
-}
-
-QAction *TMsgForm::EncodingAction(QMenu *menu, const QString &caption)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == caption && action->isCheckable())
-            return action;
-    }
-    return nullptr;
 }
 
 QAction *TMsgForm::FileAction(const QString &caption) const
@@ -422,9 +373,9 @@ void TMsgForm::ResetConversationWindow()
 
     const int chatCharset = CharsetFiles::Read(CharsetFiles::ChatPath(m_dm.ProgramFolder()));
     ChMemo->SetCharset(chatCharset);
-    TickEncoding(ChatEncodingMenu, chatCharset);
+    ChatEncodingMenu->Tick(chatCharset);
     m_sendCharset = CharsetFiles::Read(CharsetFiles::SendPath(m_dm.ProgramFolder()));
-    TickEncoding(SendEncodingMenu, m_sendCharset);
+    SendEncodingMenu->Tick(m_sendCharset);
 }
 
 void TMsgForm::showEvent(QShowEvent *event)
@@ -579,11 +530,11 @@ void TMsgForm::EncodingChosen(int charset, bool send)
     if (send) {
         m_sendCharset = charset;
         CharsetFiles::Write(CharsetFiles::SendPath(m_dm.ProgramFolder()), charset);
-        TickEncoding(SendEncodingMenu, charset);
+        SendEncodingMenu->Tick(charset);
     } else {
         ChMemo->SetCharset(charset);
         CharsetFiles::Write(CharsetFiles::ChatPath(m_dm.ProgramFolder()), charset);
-        TickEncoding(ChatEncodingMenu, charset);
+        ChatEncodingMenu->Tick(charset);
     }
     ChMemo->ShowTranscript();
 }

@@ -9,6 +9,7 @@
 class ColorDropDown;
 class ConversationRegistry;
 class Dialogs;
+class EncodingMenu;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -130,8 +131,8 @@ public:
     WebPane *wbFlash;
     QMenu *ChatMenu;
     QMenu *SendMenu;
-    QMenu *ChatEncodingMenu;
-    QMenu *SendEncodingMenu;
+    EncodingMenu *ChatEncodingMenu;
+    EncodingMenu *SendEncodingMenu;
 
     QTimer *FlashTimer;
     QTimer *SendTimer;
@@ -143,8 +144,6 @@ public:
 
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
-    // An entry of an Encoding sub-menu by its caption, or null.
-    static QAction *EncodingAction(QMenu *menu, const QString &caption);
 
 Q_SIGNALS:
     void EventSoundPlayed(const QString &fileName);
@@ -159,8 +158,6 @@ private:
     QWidget *BuildStyleBar();
     QWidget *BuildMediaPanel();
     void BuildMenus();
-    QMenu *BuildEncodingMenu(QWidget *parent, bool send);
-    void TickEncoding(QMenu *menu, int charset);
     void ApplySendFont();
     void FirstShow();
     void SendMessage(bool enterBreak);
