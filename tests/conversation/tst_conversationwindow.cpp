@@ -154,6 +154,8 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->Style().size, 2);
         QVERIFY(!window->Style().bold);
+        QVERIFY(!window->SendMemo->font().bold());
+        QCOMPARE(window->SendMemo->font().pointSize(), 10);
         QTest::mouseClick(window->BBut, Qt::LeftButton);
         window->SizeBox->setCurrentIndex(3);
         QAction *red = nullptr;
@@ -372,6 +374,7 @@ private Q_SLOTS:
         // Reset by the dispatcher: size 3 and bold, and the shared character sets.
         QCOMPARE(window->Style().size, 3);
         QVERIFY(window->Style().bold);
+        QVERIFY(window->SendMemo->font().bold());
         QCOMPARE(window->SendCharset(), 222);
         QCOMPARE(window->ChMemo->Charset(), 178);
 

@@ -93,6 +93,12 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     SendMemo = new QTextEdit(this);
     SendMemo->setObjectName(QStringLiteral("SendMemo"));
     SendMemo->setAcceptRichText(false);
+    // Until a first showing sets the user's size: what a window made for an arrival
+    // keeps, bold as its reset style says.
+    QFont sendFont(QStringLiteral("Tahoma"));
+    sendFont.setPixelSize(13);
+    sendFont.setBold(true);
+    SendMemo->setFont(sendFont);
     SendMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     SendMemo->setFixedHeight(64);
     sendRow->addWidget(SendMemo, 1);
