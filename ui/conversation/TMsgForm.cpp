@@ -358,12 +358,7 @@ void TMsgForm::SetStyleButton(QToolButton *button, bool on)
 void TMsgForm::ResetConversationWindow()
 {
     ChMemo->ClearView();
-    QFont sendFont = SendMemo->font();
-    sendFont.setFamily(m_dm.FontName);
-    SendMemo->setFont(sendFont);
-    QFont viewFont = ChMemo->font();
-    viewFont.setFamily(m_dm.FontName);
-    ChMemo->setFont(viewFont);
+    ApplyChatFontName();
     m_firstShowPending = false;
     {
         const QSignalBlocker blocker(SizeBox);
@@ -384,6 +379,18 @@ void TMsgForm::ResetConversationWindow()
     SendEncodingMenu->Tick(m_sendCharset);
 }
 
+void TMsgForm::ApplyChatFontName()
+{
+    if (m_dm.FontName.isEmpty())
+        return;
+    QFont sendFont = SendMemo->font();
+    sendFont.setFamily(m_dm.FontName);
+    SendMemo->setFont(sendFont);
+    QFont viewFont = ChMemo->font();
+    viewFont.setFamily(m_dm.FontName);
+    ChMemo->setFont(viewFont);
+}
+
 void TMsgForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -393,12 +400,7 @@ void TMsgForm::showEvent(QShowEvent *event)
     m_dm.ContactListNoteShown = false;
     if (m_firstShowPending)
         FirstShow();
-    QFont sendFont = SendMemo->font();
-    sendFont.setFamily(m_dm.FontName);
-    SendMemo->setFont(sendFont);
-    QFont viewFont = ChMemo->font();
-    viewFont.setFamily(m_dm.FontName);
-    ChMemo->setFont(viewFont);
+    ApplyChatFontName();
     if (x() < 0 || y() < 0)
         move(qMax(0, x()), qMax(0, y()));
     m_firstShowPending = false;

@@ -159,6 +159,8 @@ private:
     QWidget *BuildMediaPanel();
     void BuildMenus();
     void ApplySendFont();
+    // The font settings' chat font name for the send box and the transcript.
+    void ApplyChatFontName();
     void FirstShow();
     void SendMessage(bool enterBreak);
     void SendPeerRequest(QStringView command);
