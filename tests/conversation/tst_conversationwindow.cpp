@@ -399,6 +399,33 @@ private Q_SLOTS:
         QCOMPARE(alice.sounds, QStringList{QStringLiteral("notification.wav")});
     }
 
+    // Messages held for the user arrive together after login: one window, the lines in
+    // the order they were written, a receipt for each.
+    void heldMessagesOpenOneWindow()
+    {
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            bob.Send(u"PrivMsg",
+                     {QStringLiteral("alice"), QStringLiteral("bob"), text, QStringLiteral("msg4")});
+            QVERIFY(bob.Next(u"OfflineMsg"));
+        }
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        alice.client.window->OthersOnlineTimer();
+        QVERIFY(QTest::qWaitFor([&] {
+            const TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+            return window && window->ChMemo->Lines().size() == 3;
+        }));
+        const QStringList lines = alice.WindowOf(QStringLiteral("bob"))->ChMemo->Lines();
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("one<br> ")));
+        QVERIFY(lines.at(1).endsWith(QStringLiteral("two<br> ")));
+        QVERIFY(lines.at(2).endsWith(QStringLiteral("three<br> ")));
+        QCOMPARE(alice.windows->Registry().Windows().size(), 1);
+        for (int n = 0; n < 3; ++n)
+            QVERIFY(bob.Next(u"RRPrivMsg"));
+    }
+
     // A message for the open, active, not minimized window: notification.wav, no flashing,
     // no tray note.
     void arrivalInActiveWindow()
