@@ -130,13 +130,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<Line>>("pattern");
         QTest::addColumn<int>("count");
+        // The pane must really be cut into paragraphs, or a line costs as much as the
+        // whole transcript; lines with pictures may keep a paragraph open.
+        QTest::addColumn<int>("minParagraphs");
 
         const QString font2 = QStringLiteral("<font size=\"2\" color=\"#000000\">");
         const QString font1 = QStringLiteral("<font size=\"1\" color=\"#008000\">");
         QTest::newRow("short lines") << QList<Line>{{QStringLiteral("anna"), font2 + QStringLiteral("hi</font>")},
                                                     {QStringLiteral("bob"), QStringLiteral("<b>") + font2 +
                                                                                 QStringLiteral("hello</font></b>")}}
-                                     << 21;
+                                     << 21 << 2;
         QTest::newRow("inner breaks, small sizes, sent with Enter")
             << QList<Line>{{QStringLiteral("bob"), font1 + QStringLiteral("one<br>two<br>three</font>")},
                            {QStringLiteral("anna"), font2 + QStringLiteral("typed with Enter<br></font>")},
@@ -144,34 +147,35 @@ private Q_SLOTS:
                            {QStringLiteral("Parlomex"),
                             QStringLiteral("<font size=\"3\" color=\"#727272\">bob  is now offline.<br><b>Message will "
                                            "be delivered when they sign on to  Parlomex</b></font>")}}
-            << 30;
+            << 30 << 2;
         QTest::newRow("smileys")
             << QList<Line>{{QStringLiteral("anna"), font2 + QStringLiteral("good :-) and |07 and :D</font>")},
                            {QStringLiteral("bob"), font2 + QStringLiteral("|72|01</font>")}}
-            << 17;
+            << 17 << 1;
         QTest::newRow("links and file offers")
             << QList<Line>{{QStringLiteral("bob"), font2 + QStringLiteral("see <a href=\"http://example.org/a\">"
                                                                           "http://example.org/a</a> now</font>")},
                            {QStringLiteral("bob"), QStringLiteral("Incoming file transfer. File a b.txt (1.00kB).<br> You "
                                                                   "can <a href=\"SAVEFILE#bob@a b.txt\">Save as...</a> "
                                                                   "or <a href=\"CANCELFILE#bob\">Cancel</a>")}}
-            << 19;
+            << 19 << 2;
         QTest::newRow("lines that wrap")
             << QList<Line>{{QStringLiteral("anna"), font1 + QString(30, u'w') + u' ' + QString(45, u'v') +
                                                         QStringLiteral(" words that go on and on past the edge</font>")},
                            {QStringLiteral("bob"), font2 + QStringLiteral("short</font>")}}
-            << 25;
+            << 25 << 2;
         QTest::newRow("past the 1000-line cap")
             << QList<Line>{{QStringLiteral("anna"), font2 + QStringLiteral("a line :-)</font>")},
                            {QStringLiteral("bob"), font1 + QStringLiteral("two<br>lines</font>")},
                            {QStringLiteral("bob"), font2 + QStringLiteral("<a href=\"http://x.org\">x</a><br></font>")}}
-            << 1013;
+            << 1013 << 100;
     }
 
     void lineByLineLooksLikeWholeReload()
     {
         QFETCH(QList<Line>, pattern);
         QFETCH(int, count);
+        QFETCH(int, minParagraphs);
         auto view = NewView();
         for (int i = 0; i < count; ++i) {
             const Line &line = pattern.at(i % pattern.size());
@@ -181,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(view->Lines().last().contains(QStringLiteral(" #%1").arg(count - 1)));
         if (count > TranscriptView::MaxLines)
             QVERIFY(view->Lines().first().contains(QStringLiteral(" #%1<").arg(count - TranscriptView::MaxLines)));
+        QVERIFY(view->document()->blockCount() >= minParagraphs);
         VerifyLooksLikeWholeReload(*view);
 
         // Other wrapping: once the width has settled the pane is laid out anew.

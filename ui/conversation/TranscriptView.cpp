@@ -188,10 +188,16 @@ bool TranscriptView::EndParagraphAt(int lineBreak)
     // paragraph. Qt rounds a paragraph's height on its own, so a line whose height is
     // not a whole number of pixels would move what follows; such a paragraph stays open.
     QTextDocument *doc = document();
-    const QTextLayout *open = doc->findBlock(lineBreak).layout();
+    const QTextBlock block = doc->findBlock(lineBreak);
+    const QTextLayout *open = block.layout();
     if (!open || open->lineCount() == 0)
         return false;
     const qreal nextLineTop = open->position().y() + open->lineAt(open->lineCount() - 1).y();
+    // A line that the next one does not follow at its full height will not end a
+    // paragraph in place either: spare the attempt.
+    const QTextLine last = open->lineForTextPosition(lineBreak - block.position());
+    if (!last.isValid() || qAbs(open->position().y() + last.y() + last.height() - nextLineTop) > 0.01)
+        return false;
 
     QTextCursor breakChar(doc);
     breakChar.setPosition(lineBreak);
