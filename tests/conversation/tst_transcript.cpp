@@ -164,6 +164,12 @@ private Q_SLOTS:
                                                         QStringLiteral(" words that go on and on past the edge</font>")},
                            {QStringLiteral("bob"), font2 + QStringLiteral("short</font>")}}
             << 25 << 2;
+        QTest::newRow("block markup from a peer")
+            << QList<Line>{{QStringLiteral("bob"), QStringLiteral("<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>")},
+                           {QStringLiteral("bob"), QStringLiteral("<ul><li>one</li><li>two</li></ul>")},
+                           {QStringLiteral("bob"), QStringLiteral("<p>para</p><div>div</div>")},
+                           {QStringLiteral("anna"), font2 + QStringLiteral("plain</font>")}}
+            << 20 << 1;
         QTest::newRow("past the 1000-line cap")
             << QList<Line>{{QStringLiteral("anna"), font2 + QStringLiteral("a line :-)</font>")},
                            {QStringLiteral("bob"), font1 + QStringLiteral("two<br>lines</font>")},

@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -160,9 +161,12 @@ void TranscriptView::InsertHtml(QTextCursor &cursor, const QString &html)
     // line. Markup that makes frames (tables, lists) goes in as a fragment.
     m_scratch.setDefaultFont(document()->defaultFont());
     m_scratch.setHtml(html);
-    if (!m_scratch.rootFrame()->childFrames().isEmpty()) {
-        cursor.insertFragment(QTextDocumentFragment(&m_scratch));
-        return;
+    // (Qt leaves an empty frame behind for a picture; that one holds nothing.)
+    for (const QTextFrame *frame : m_scratch.rootFrame()->childFrames()) {
+        if (frame->firstPosition() <= frame->lastPosition()) {
+            cursor.insertFragment(QTextDocumentFragment(&m_scratch));
+            return;
+        }
     }
     for (QTextBlock block = m_scratch.begin(); block.isValid(); block = block.next()) {
         if (block.textList()) {
