@@ -117,6 +117,16 @@ int main(int argc, char **argv)
     if (view.Lines().size() != TranscriptView::MaxLines)
         return 1;
 
+    // For reference: the pane's own whole showing (ShowTranscript, after a removal or a
+    // change of width), line by line.
+    std::vector<double> rebuilds;
+    for (int round = 0; round < 3; ++round) {
+        clock.start();
+        view.ShowTranscript();
+        view.viewport()->repaint();
+        rebuilds.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+
     const double floor = Median(reloads);
     const double append = Median(appends);
     std::printf("transcript of %d lines, pane %dx%d\n", TranscriptView::MaxLines, view.width(), view.height());
@@ -125,6 +135,7 @@ int main(int argc, char **argv)
                 append, Percentile(appends, 0.9), appends.size());
     std::printf("ratio:  floor / append = %.1f (a whole reload per line would be %.1f times slower)\n",
                 floor / append, floor / append);
+    std::printf("also:   ShowTranscript, the pane's own whole showing: median %.3f ms\n", Median(rebuilds));
     std::printf("goal:   at most 1 ms per line: %s\n", append <= 1.0 ? "met" : "NOT met");
     return 0;
 }
