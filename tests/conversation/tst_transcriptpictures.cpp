@@ -18,8 +18,8 @@
 namespace {
 
 // A small web server on 127.0.0.1: it counts the requests for each path and answers
-// by the path: "missing" 404, "page" an HTML page, "silent" never, anything else a
-// BMP picture of 30 x 60 pixels.
+// by the path: "missing" 404, "page" an HTML page, "silent" never, "huge" a BMP
+// picture of 9 MB, anything else a BMP picture of 30 x 60 pixels.
 class PictureServer : public QObject
 {
 public:
@@ -63,6 +63,17 @@ private:
             status = "404 Not Found";
             type = "text/html";
             body = "<html>not here</html>";
+        } else if (path.contains(u"huge")) {
+            static const QByteArray huge = [] {
+                QImage picture(2000, 1500, QImage::Format_RGB32);
+                picture.fill(Qt::darkRed);
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                picture.save(&buffer, "BMP");
+                return bytes;
+            }();
+            body = huge;
         } else if (path.contains(u"page")) {
             type = "text/html";
             body = "<html>a page</html>";
@@ -179,6 +190,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::newRow("not found") << m_server.Base() + QStringLiteral("/missing/x.gif");
         QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:1/x.jpg");
+        QTest::newRow("more than a picture can be") << m_server.Base() + QStringLiteral("/huge/x.bmp");
     }
 
     void pictureThatDoesNotComeKeepsThePlaceholder()

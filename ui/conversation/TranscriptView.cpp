@@ -427,6 +427,9 @@ void TranscriptView::ChMemoGetTimerTimer()
         QNetworkReply *reply = m_getter->get(QNetworkRequest(QUrl(url)));
         m_fetch = reply;
         m_fetchUrl = url;
+        // Reading stops once a picture's worth is buffered; the progress check below then
+        // cuts the fetch off.
+        reply->setReadBufferSize(MaxPictureBytes + 1);
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
             if (received > MaxPictureBytes)
                 reply->abort();
@@ -447,7 +450,7 @@ void TranscriptView::PageGetterDone(QNetworkReply *reply)
     m_fetch = nullptr;
     const QString url = m_fetchUrl;
     const int row = ChMemoSrcTable.IndexOf(u"URL", url);
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != QNetworkReply::NoError || reply->bytesAvailable() > MaxPictureBytes) {
         // Not found, refused, cut off: the picture is not coming.
         WaitChTimer->stop();
         if (row >= 0 && ChMemoSrcTable.SetRecNo(row + 1))
