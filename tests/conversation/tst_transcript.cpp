@@ -277,6 +277,12 @@ private Q_SLOTS:
         view->AddConversationLine(QStringLiteral("anna"), QStringLiteral("next"));
         QVERIFY(view->PlainText().startsWith(QStringLiteral("bob: line 0\n")));
         VerifyLooksLikeWholeReload(*view);
+
+        // Text set on the view from outside does not throw the lines out of step.
+        view->setHtml(QStringLiteral("<b>something else</b><br>entirely"));
+        view->AddConversationLine(QStringLiteral("bob"), QStringLiteral("after that"));
+        QVERIFY(view->PlainText().startsWith(QStringLiteral("bob: line 0\n")));
+        VerifyLooksLikeWholeReload(*view);
     }
 
     void clearMyTextChatLeavesOneEmptyLine()

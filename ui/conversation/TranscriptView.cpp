@@ -126,8 +126,9 @@ void TranscriptView::AddLine(const QString &lineHtml)
     const bool dropOldest = m_lines.size() > MaxLines;
     if (dropOldest)
         m_lines.removeFirst();
-    if (!m_viewHoldsLines) {
-        // The view was cleared while the lines stayed: show them all.
+    if (!m_viewHoldsLines || document()->characterCount() != m_documentLength) {
+        // The view was cleared while the lines stayed, or its text was set from outside:
+        // show them all.
         RebuildDocument();
     } else {
         // Two separate edits: one edit covering both ends would lay out everything.
@@ -135,6 +136,7 @@ void TranscriptView::AddLine(const QString &lineHtml)
         if (dropOldest)
             RemoveOldestFromDocument();
     }
+    m_documentLength = document()->characterCount();
     ScrollToEnd();
 }
 
@@ -243,6 +245,7 @@ void TranscriptView::RebuildDocument()
     // Line by line: each paragraph end is checked against the layout as it is made.
     for (const QString &line : std::as_const(m_lines))
         AppendToDocument(line);
+    m_documentLength = document()->characterCount();
 }
 
 void TranscriptView::RemoveLinesContaining(const QString &text)
@@ -264,6 +267,7 @@ void TranscriptView::ClearView()
 {
     m_viewHoldsLines = false;
     document()->clear();
+    m_documentLength = document()->characterCount();
     m_spans.clear();
     m_openLines = 0;
 }

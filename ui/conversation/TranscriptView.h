@@ -136,6 +136,9 @@ private:
     int m_openLines = 0;
     // False after ClearView: the next line shows the whole transcript again.
     bool m_viewHoldsLines = true;
+    // The document's length as the pane left it; another length means the document was
+    // changed from outside and the spans no longer fit.
+    int m_documentLength = 1;
     int m_charset = 1;
     QNetworkAccessManager *m_getter = nullptr;
     QPointer<QNetworkReply> m_fetch;
