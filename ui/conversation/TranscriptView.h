@@ -28,8 +28,10 @@ class TResForm;
 // paragraph makes every change slow. So the document is cut into paragraphs of a few
 // lines each: where a paragraph ends, the line's final line break becomes a zero-width
 // space in the break's format, which gives that visual line the same height the break
-// gave it, followed by a paragraph break. PlainText() and copying leave those spaces
-// out.
+// gave it, followed by a paragraph break. A paragraph ends only where the layout shows
+// that the next line starts exactly where it would inside the paragraph (Qt rounds
+// paragraph heights), and the document is built anew after a change of width or font.
+// PlainText() and copying leave those spaces out.
 //
 // Links are never opened here: every clicked link is reported by LinkClicked. Pictures
 // come through loadResource: copies under WebPages/Images at once, the others through a
