@@ -380,7 +380,12 @@ QVariant TranscriptView::loadResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource)
         return QByteArray(); // the transcript refers to nothing but pictures
-    const QString source = name.toString();
+    const QImage picture = PictureFor(name.toString());
+    return picture.isNull() ? Placeholder() : picture;
+}
+
+QImage TranscriptView::PictureFor(const QString &source)
+{
     const QString lower = source.toLower();
     if (lower.startsWith(u"file:///")) {
         if (NamesPictureKind(lower))
@@ -395,7 +400,7 @@ QVariant TranscriptView::loadResource(int type, const QUrl &name)
     } else {
         QueuePicture(source, QStringLiteral("http://") + m_dm.SiteAddress + QStringLiteral("/images/none.gif"));
     }
-    return Placeholder();
+    return QImage();
 }
 
 void TranscriptView::QueuePicture(const QString &source, const QString &url)

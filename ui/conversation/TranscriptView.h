@@ -108,6 +108,16 @@ Q_SIGNALS:
     void LinkClicked(const QUrl &url);
 
 protected:
+    // The picture the view asks for, by its source as the line writes it: a copy at
+    // once, or nothing (the placeholder) after queueing it by the conversation's rules.
+    // A pane with other rules (room chat) overrides it, with QueuePicture and
+    // CachedPicture at hand.
+    virtual QImage PictureFor(const QString &source);
+    void QueuePicture(const QString &source, const QString &url);
+    // The picture of a file under WebPages/Images, read once: the view asks for a
+    // picture each time it lays out or paints it.
+    QImage CachedPicture(const QString &path);
+
     QVariant loadResource(int type, const QUrl &name) override;
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
@@ -122,12 +132,8 @@ private:
     void RemoveOldestFromDocument();
     void RebuildDocument();
     void ScrollToEnd();
-    void QueuePicture(const QString &source, const QString &url);
     void GivePicture(const QString &source, const QImage &picture);
     void PageGetterDone(QNetworkReply *reply);
-    // The picture of a file under WebPages/Images, read once: the view asks for a
-    // picture each time it lays out or paints it.
-    QImage CachedPicture(const QString &path);
 
     TDM &m_dm;
     TResForm &m_res;
