@@ -436,9 +436,13 @@ void TranscriptView::ChMemoGetTimerTimer()
         QNetworkReply *reply = m_getter->get(QNetworkRequest(QUrl(url)));
         m_fetch = reply;
         m_fetchUrl = url;
-        // Reading stops once a picture's worth is buffered; the progress check below then
-        // cuts the fetch off.
-        reply->setReadBufferSize(MaxPictureBytes + 1);
+        // Reading stops once a little more than a picture's worth is buffered, so memory
+        // stays bounded; the checks below cut the fetch off before that.
+        reply->setReadBufferSize(MaxPictureBytes + 1024 * 1024);
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+            if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxPictureBytes)
+                reply->abort();
+        });
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
             if (received > MaxPictureBytes)
                 reply->abort();
