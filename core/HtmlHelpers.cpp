@@ -92,10 +92,13 @@ QString SmileysToHtml(const QString &text, const QString &siteAddress, const QSt
     for (const auto &[code, number] : SmileyCodes()) {
         if (!result.contains(code))
             continue;
-        if (pictures) {
+        // The picture is the same every time: a copy already saved is not written again
+        // (a line with smileys would otherwise rewrite files on every message).
+        const QString file = images + number + QStringLiteral(".bmp");
+        if (pictures && !QFileInfo::exists(file)) {
             const QImage picture = pictures(number.toInt());
             if (!picture.isNull() && QDir().mkpath(images))
-                picture.save(images + number + QStringLiteral(".bmp"), "BMP");
+                picture.save(file, "BMP");
         }
         result.replace(code, QStringLiteral("<img src=\"http://") + siteAddress + QStringLiteral("/smiles/") +
                                  number + QStringLiteral(".bmp\">"));

@@ -216,6 +216,8 @@ private Q_SLOTS:
         QTest::newRow("own name, navy") << QStringLiteral("anna") << QStringLiteral("#000080");
         QTest::newRow("peer, maroon") << QStringLiteral("bob") << QStringLiteral("#800000");
         QTest::newRow("system notes, maroon") << QStringLiteral("Parlomex") << QStringLiteral("#800000");
+        QTest::newRow("a name that looks like markup stays text")
+            << QStringLiteral("<i>x&amp;") << QStringLiteral("#800000");
     }
 
     void namesInOwnAndOtherColour()

@@ -77,6 +77,21 @@ private Q_SLOTS:
         QCOMPARE(QImage(images.filePath("45.bmp")).pixelColor(1, 0).red(), 45);
     }
 
+    void aSavedSmileyIsNotWrittenAgain()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        int asked = 0;
+        const SmileyPictures counting = [&asked](int n) {
+            ++asked;
+            return Picture(n);
+        };
+        SmileysToHtml("|30", "site.test", folder, counting);
+        SmileysToHtml("|30 |30", "site.test", folder, counting);
+        QCOMPARE(asked, 1);
+        QCOMPARE(QImage(folder + "WebPages/Images/30.bmp").pixelColor(0, 0).red(), 30);
+    }
+
     void smileysWithoutPictures()
     {
         QTemporaryDir dir;

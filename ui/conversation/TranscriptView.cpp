@@ -115,7 +115,8 @@ void TranscriptView::AddConversationLine(const QString &name, const QString &htm
             known = m_smileys.insert(n, m_res.SmileyPicture(n));
         return *known;
     });
-    AddLine(QStringLiteral("<font size=\"3\" color=\"#") + colour + QStringLiteral("\"><b>") + name +
+    // A member name is text, never markup: the server accepts "<" and "&" in names.
+    AddLine(QStringLiteral("<font size=\"3\" color=\"#") + colour + QStringLiteral("\"><b>") + name.toHtmlEscaped() +
             QStringLiteral("</b></font>: ") + text + QStringLiteral("<br> "));
 }
 
