@@ -702,6 +702,65 @@ private Q_SLOTS:
         QCOMPARE(windows.AddForm()->BannerTimer->interval(), 4000);
     }
 
+    // The manager's "Set" and "Remove", request by request, in order: each one sealed on
+    // its own, every field as the server reads it.
+    void customMessageManagerOnTheWire()
+    {
+        LoopbackPeer peer;
+        Client client(peer.Port());
+        ContactWindows windows(*client.dm, *client.res, client.dialogs, client.shell, *client.window);
+        QVERIFY(peer.Accept());
+        QVERIFY(QTest::qWaitFor([&] { return client.dm->MainClient->Active(); }, 5000));
+        client.dm->OwnName = QStringLiteral("alice");
+
+        TfrmManageCustom *manager = windows.ShowManageCustom();
+        manager->AddMessage(QStringLiteral("Gone, fishing"));
+        manager->AddMessage(QStringLiteral("At the cinema"));
+        manager->ListBox1->setCurrentRow(0);
+        manager->SetMessageClick();
+        manager->ListBox1->setCurrentRow(1);
+        manager->RemoveMessageClick();
+        QCOMPARE(ListTexts(manager->ListBox1), QStringList{"Gone, fishing"});
+
+        const auto text = [](const WireMessage &m) {
+            QStringList fields;
+            for (int n = 1; n <= 3; ++n)
+                fields << m.Field(n);
+            return m.Command + u'[' + fields.join(u'|') + u']';
+        };
+        const QStringList expected{
+            "GetCustomMessage[alice||]",
+            "changeMeMessage[alice||OriginalAgain]",
+            "makeOfflineStatus[alice||]",
+            "addCustomMessage[alice|Gone, fishing|]",
+            "makeOnlineStatus[alice||]",
+            "changeMeMessage[alice|[Gone, fishing]|]",
+            "changeMeMessage[alice||OriginalAgain]",
+            "makeOfflineStatus[alice||]",
+            "setNoCustomMessage[alice||]",
+            "removeCustomMessage[alice|At the cinema|]",
+            "makeOnlineStatus[alice||]",
+        };
+        QStringList sent;
+        QByteArray bytes;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                bytes += peer.Socket()->readAll();
+                sent.clear();
+                for (const QList<WireMessage> &frame : Frames(bytes)) {
+                    if (frame.size() != 1) {
+                        sent << QStringLiteral("(%1 messages in one envelope)").arg(frame.size());
+                        continue;
+                    }
+                    if (!frame.first().Command.startsWith(u"CLIENT_"))
+                        sent << text(frame.first());
+                }
+                return sent.size() >= expected.size();
+            },
+            5000));
+        QCOMPARE(sent, expected);
+    }
+
     // ---------------------------------------------------------------------------------
     // Banner
 

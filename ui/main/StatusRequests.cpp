@@ -4,6 +4,8 @@
 #include "TDM.h"
 #include "WireMessage.h"
 
+#include <optional>
+
 namespace StatusRequests {
 
 namespace {
@@ -27,6 +29,18 @@ void CustomMessage(TDM &dm, const QString &stored, const QString &shown)
     Send(dm, u"addCustomMessage", {dm.OwnName, stored});
     Own(dm, u"makeOnlineStatus");
     Send(dm, u"changeMeMessage", {dm.OwnName, shown});
+}
+
+// The own row back to the plain name with no custom message; a saved message named by
+// `removed` is deleted while the member is hidden.
+void NoMessage(TDM &dm, const std::optional<QString> &removed)
+{
+    Send(dm, u"changeMeMessage", {dm.OwnName, QString(), QStringLiteral("OriginalAgain")});
+    Own(dm, u"makeOfflineStatus");
+    Own(dm, u"setNoCustomMessage");
+    if (removed)
+        Send(dm, u"removeCustomMessage", {dm.OwnName, *removed});
+    Own(dm, u"makeOnlineStatus");
 }
 
 } // namespace
@@ -68,10 +82,12 @@ void SetMessage(TDM &dm, const QString &text)
 
 void ResetMessage(TDM &dm)
 {
-    Send(dm, u"changeMeMessage", {dm.OwnName, QString(), QStringLiteral("OriginalAgain")});
-    Own(dm, u"makeOfflineStatus");
-    Own(dm, u"setNoCustomMessage");
-    Own(dm, u"makeOnlineStatus");
+    NoMessage(dm, std::nullopt);
+}
+
+void RemoveMessage(TDM &dm, const QString &message)
+{
+    NoMessage(dm, message);
 }
 
 void ShowRoom(TDM &dm, const QString &roomName)

@@ -46,7 +46,7 @@ QLineEdit *AgeField(const QString &name, const QString &hint, QWidget *parent)
     edit->setObjectName(name);
     edit->setToolTip(hint);
     edit->setPlaceholderText(hint);
-    // Keys are filtered as they are typed; the validator also stops a pasted text.
+    // Digits only, however they come (typed or pasted), and at most three.
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
     edit->setMaximumWidth(80);
@@ -174,12 +174,6 @@ bool TAddForm::eventFilter(QObject *watched, QEvent *event)
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         FindButClick();
         return true;
-    }
-    if (watched == AgeBox || watched == AgeEdit) {
-        // Typed characters other than digits are dropped; editing keys pass.
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit())
-            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

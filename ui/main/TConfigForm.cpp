@@ -66,15 +66,6 @@ void TConfigForm::AddPage(const QString &title, QWidget *page, std::function<voi
         PageList->setCurrentRow(0);
 }
 
-bool TConfigForm::ShowPage(const QString &title)
-{
-    const QList<QListWidgetItem *> found = PageList->findItems(title, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    PageList->setCurrentItem(found.first());
-    return true;
-}
-
 QString TConfigForm::CurrentPageTitle() const
 {
     const QListWidgetItem *current = PageList->currentItem();

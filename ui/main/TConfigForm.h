@@ -24,8 +24,6 @@ public:
 
     // Adds a page under its title; `apply` runs on "Apply" and "OK".
     void AddPage(const QString &title, QWidget *page, std::function<void()> apply = {});
-    // Brings the page of that title to the front; false when there is none.
-    bool ShowPage(const QString &title);
     QString CurrentPageTitle() const;
 
     void SendButClick();

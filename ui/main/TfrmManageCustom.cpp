@@ -1,6 +1,7 @@
 #include "TfrmManageCustom.h"
 
 #include "Dialogs.h"
+#include "StatusRequests.h"
 #include "TDM.h"
 
 #include <QHBoxLayout>
@@ -66,14 +67,8 @@ void TfrmManageCustom::SetMessageClick()
         m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Select Your Custom Message"));
         return;
     }
-    const QString own = m_dm.OwnName;
-    // Back to the plain name first, then the message, shown while the member is hidden
-    // for a moment so that the contacts see one change.
-    m_dm.SendRequest(u"changeMeMessage", {own, QString(), QStringLiteral("OriginalAgain")});
-    m_dm.SendRequest(u"makeOfflineStatus", {own});
-    m_dm.SendRequest(u"addCustomMessage", {own, message});
-    m_dm.SendRequest(u"makeOnlineStatus", {own});
-    m_dm.SendRequest(u"changeMeMessage", {own, u'[' + message + u']'});
+    // The same requests as a message typed into the main window's status box.
+    StatusRequests::SetMessage(m_dm, message);
 }
 
 void TfrmManageCustom::RemoveMessageClick()
@@ -83,10 +78,5 @@ void TfrmManageCustom::RemoveMessageClick()
         return;
     const QString message = item->text();
     delete item;
-    const QString own = m_dm.OwnName;
-    m_dm.SendRequest(u"changeMeMessage", {own, QString(), QStringLiteral("OriginalAgain")});
-    m_dm.SendRequest(u"makeOfflineStatus", {own});
-    m_dm.SendRequest(u"setNoCustomMessage", {own});
-    m_dm.SendRequest(u"removeCustomMessage", {own, message});
-    m_dm.SendRequest(u"makeOnlineStatus", {own});
+    StatusRequests::RemoveMessage(m_dm, message);
 }
