@@ -5,6 +5,7 @@
 #include "ContactTreeView.h"
 #include "ConversationRegistry.h"
 #include "ConversationWindows.h"
+#include "Dispatcher.h"
 #include "EncodingMenu.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
@@ -18,6 +19,8 @@
 #include "TestClient.h"
 #include "TranscriptView.h"
 #include "TrayIcon.h"
+#include "WireCodec.h"
+#include "WireMessage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -560,6 +563,47 @@ private Q_SLOTS:
         window->SendButClick();
         QVERIFY(!NextHtml(bob).isEmpty());
         QVERIFY(bob.TakeAll(u"RRPrivMsg").isEmpty());
+    }
+
+    // The windows may go before the data module: every conversation row of the
+    // dispatcher stays registered but does nothing (no window, no crash), while before
+    // that the same body opened a window.
+    void rowsDoNothingAfterTheWindowsGo()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        Dispatcher &dispatcher = alice.client.dm->Commands();
+        const auto body = [](QStringView command) {
+            return SealEnvelope(BuildWireMessage(command, {QStringLiteral("erin"), QStringLiteral("alice"),
+                                                           QStringLiteral("5"), QStringLiteral("msg1"),
+                                                           QStringLiteral("typing")}));
+        };
+        const auto openWindows = [] {
+            int count = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                count += qobject_cast<TMsgForm *>(widget) ? 1 : 0;
+            return count;
+        };
+        dispatcher.HandleBody(body(u"PrivMsg"));
+        QVERIFY(alice.WindowOf(QStringLiteral("erin")));
+        QCOMPARE(openWindows(), 1);
+
+        alice.windows.reset();
+        QCOMPARE(openWindows(), 0);
+        const QStringList commands = {
+            QStringLiteral("PrivMsg"),         QStringLiteral("RPrivMsg"),
+            QStringLiteral("RRPrivMsg"),       QStringLiteral("RtimerPrivatetyping"),
+            QStringLiteral("RBuzzMessage"),    QStringLiteral("OfflineMsg"),
+            QStringLiteral("RNotPrivateMsg"),  QStringLiteral("PrivVCapON"),
+            QStringLiteral("PrivVCapOFF"),     QStringLiteral("RGetPMUSERPhoto"),
+            QStringLiteral("prvMesageBanner"),
+        };
+        for (const QString &command : commands) {
+            QVERIFY2(dispatcher.Handles(command), qPrintable(command));
+            dispatcher.HandleBody(body(command));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(openWindows(), 0);
     }
 
     // One buzz, one shake: the window comes back from minimized, buzz.wav twice, and it

@@ -5,32 +5,44 @@
 #include "TMsgForm.h"
 #include "TextHelpers.h"
 
+namespace {
+
+struct Row
+{
+    const char16_t *command;
+    Dispatcher::Flow (ConversationCommands::*handler)(const WireMessage &);
+};
+
+// One list for registering and unregistering, so that no row outlives the windows.
+constexpr Row Rows[] = {
+    {u"PrivMsg", &ConversationCommands::PrivMsg},
+    {u"RPrivMsg", &ConversationCommands::RPrivMsg},
+    {u"RRPrivMsg", &ConversationCommands::RRPrivMsg},
+    {u"RtimerPrivatetyping", &ConversationCommands::RtimerPrivatetyping},
+    {u"RBuzzMessage", &ConversationCommands::RBuzzMessage},
+    {u"OfflineMsg", &ConversationCommands::OfflineMsg},
+    {u"RNotPrivateMsg", &ConversationCommands::RNotPrivateMsg},
+    {u"PrivVCapON", &ConversationCommands::PrivVCapON},
+    {u"PrivVCapOFF", &ConversationCommands::PrivVCapOFF},
+    {u"RGetPMUSERPhoto", &ConversationCommands::RGetPMUSERPhoto},
+    {u"prvMesageBanner", &ConversationCommands::prvMesageBanner},
+};
+
+} // namespace
+
 void ConversationCommands::Register(Dispatcher &dispatcher)
 {
-    const auto row = [&](const char16_t *command,
-                         Flow (ConversationCommands::*handler)(const WireMessage &)) {
-        dispatcher.Register(QString::fromUtf16(command),
-                            [this, handler](const WireMessage &m) { return (this->*handler)(m); });
-    };
-    row(u"PrivMsg", &ConversationCommands::PrivMsg);
-    row(u"RPrivMsg", &ConversationCommands::RPrivMsg);
-    row(u"RRPrivMsg", &ConversationCommands::RRPrivMsg);
-    row(u"RtimerPrivatetyping", &ConversationCommands::RtimerPrivatetyping);
-    row(u"RBuzzMessage", &ConversationCommands::RBuzzMessage);
-    row(u"OfflineMsg", &ConversationCommands::OfflineMsg);
-    row(u"RNotPrivateMsg", &ConversationCommands::RNotPrivateMsg);
-    row(u"PrivVCapON", &ConversationCommands::PrivVCapON);
-    row(u"PrivVCapOFF", &ConversationCommands::PrivVCapOFF);
-    row(u"RGetPMUSERPhoto", &ConversationCommands::RGetPMUSERPhoto);
-    row(u"prvMesageBanner", &ConversationCommands::prvMesageBanner);
+    for (const Row &row : Rows) {
+        dispatcher.Register(
+            QString::fromUtf16(row.command),
+            [this, handler = row.handler](const WireMessage &m) { return (this->*handler)(m); });
+    }
 }
 
 void ConversationCommands::Unregister(Dispatcher &dispatcher)
 {
-    for (const char16_t *command :
-         {u"PrivMsg", u"RPrivMsg", u"RRPrivMsg", u"RtimerPrivatetyping", u"RBuzzMessage", u"OfflineMsg",
-          u"RNotPrivateMsg", u"PrivVCapON", u"PrivVCapOFF", u"RGetPMUSERPhoto", u"prvMesageBanner"})
-        dispatcher.Register(QString::fromUtf16(command), [](const WireMessage &) { return Flow::Next; });
+    for (const Row &row : Rows)
+        dispatcher.Register(QString::fromUtf16(row.command), [](const WireMessage &) { return Flow::Next; });
 }
 
 TMsgForm *ConversationCommands::WindowOfPeerOrCurrent(const QString &peer)

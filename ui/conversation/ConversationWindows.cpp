@@ -2,7 +2,6 @@
 
 #include "ConversationCommands.h"
 #include "Dialogs.h"
-#include "TComClient.h"
 #include "TDM.h"
 #include "TMainForm.h"
 #include "TMsgForm.h"
@@ -74,15 +73,13 @@ TMsgForm *ConversationWindows::OpenConversationWith(const QString &name, int id,
     m_registry.AppendRow(window->Token(), name, false);
     window->show();
     place();
-    window->SetPeerName(name);
     return window;
 }
 
 bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QString &html,
                                                 const QString &token)
 {
-    if (m_dm.MainClient->Active())
-        m_dm.SendRequest(u"GetBlockUserList", {m_dm.OwnName});
+    m_dm.SendRequest(u"GetBlockUserList", {m_dm.OwnName});
     if (m_blockedListHolds && m_blockedListHolds(sender)) {
         m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("ERROR"));
         return false;
@@ -107,7 +104,6 @@ bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QSt
         window->AddConversationLine(sender, html);
         window->PlaySound(QStringLiteral("accept.wav"));
         window->StartFlashing();
-        window->SetPeerName(sender);
     }
     if (!window->isActiveWindow() && m_dm.Tray())
         m_dm.Tray()->ShowNotification(sender, QStringLiteral("New message from ") + sender);

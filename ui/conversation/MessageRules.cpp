@@ -9,11 +9,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-QString HexByte(int value)
-{
-    return QString::number(value, 16).rightJustified(2, u'0').toUpper();
-}
-
 } // namespace
 
 QString BreakLongWords(const QString &text)
@@ -61,9 +56,8 @@ QString ComposeMessageHtml(const MessageStyle &style, const QString &text)
         html += QStringLiteral("<i>");
     if (style.underline)
         html += QStringLiteral("<u>");
-    html += QStringLiteral("<font size=\"") + QString::number(style.size) + QStringLiteral("\" color=\"#") +
-            HexByte(style.colour.red()) + HexByte(style.colour.green()) + HexByte(style.colour.blue()) +
-            QStringLiteral("\">") + text;
+    html += QStringLiteral("<font size=\"") + QString::number(style.size) + QStringLiteral("\" color=\"") +
+            style.colour.name(QColor::HexRgb).toUpper() + QStringLiteral("\">") + text;
     html.replace(CrLf, QStringLiteral("<br>"));
     html += QStringLiteral("</font>");
     if (style.underline)

@@ -64,8 +64,6 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     buzzTimer = MakeTimer(this, QStringLiteral("buzzTimer"), 300);
     timerTyping = MakeTimer(this, QStringLiteral("timerTyping"), 4000);
     BannerTimer = MakeTimer(this, QStringLiteral("BannerTimer"), 0);
-    speaksTimer = MakeTimer(this, QStringLiteral("speaksTimer"), 1);
-    CapTimer = MakeTimer(this, QStringLiteral("CapTimer"), 33);
     connect(FlashTimer, &QTimer::timeout, this, &TMsgForm::FlashTimerTimer);
     connect(SendTimer, &QTimer::timeout, this, &TMsgForm::SendTimerTimer);
     connect(buzzTimer, &QTimer::timeout, this, &TMsgForm::buzzTimerTimer);
@@ -83,7 +81,6 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     auto *middle = new QHBoxLayout;
     auto *chatColumn = new QVBoxLayout;
     ChMemo = new TranscriptView(dm, res, this);
-    ChMemo->setObjectName(QStringLiteral("ChMemo"));
     ChMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ChMemo, &TranscriptView::LinkClicked, this, &TMsgForm::LinkClicked);
     chatColumn->addWidget(ChMemo, 1);
@@ -139,14 +136,10 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
         imProfileImage->setPixmap(ownPhoto.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     BuildMenus();
-    connect(ChMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menuContext = QStringLiteral("Chat");
-        ChatMenu->popup(ChMemo->mapToGlobal(at));
-    });
-    connect(SendMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menuContext = QStringLiteral("Send");
-        SendMenu->popup(SendMemo->mapToGlobal(at));
-    });
+    connect(ChMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ChatMenu->popup(ChMemo->mapToGlobal(at)); });
+    connect(SendMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { SendMenu->popup(SendMemo->mapToGlobal(at)); });
 
     if (dm.Ftp) {
         connect(dm.Ftp, &FtpClient::DownloadFinished, this,
@@ -175,7 +168,6 @@ TMsgForm::~TMsgForm()
 {
     timerTyping->stop();
     buzzTimer->stop();
-    speaksTimer->stop();
 }
 
 QWidget *TMsgForm::BuildStyleBar()
@@ -294,7 +286,6 @@ void TMsgForm::BuildMenus()
     connect(ChatEncodingMenu, &EncodingMenu::CharsetChosen, this,
             [this](int charset) { EncodingChosen(charset, false); });
     ChatMenu->addMenu(ChatEncodingMenu)->setVisible(false);
-    connect(ChatMenu, &QMenu::aboutToShow, this, [this] { m_menuContext = QStringLiteral("Chat"); });
 
     SendMenu = new QMenu(this);
     SendMenu->setObjectName(QStringLiteral("SendMenu"));
@@ -306,7 +297,6 @@ void TMsgForm::BuildMenus()
     connect(SendEncodingMenu, &EncodingMenu::CharsetChosen, this,
             [this](int charset) { EncodingChosen(charset, true); });
     SendMenu->addMenu(SendEncodingMenu);
-    connect(SendMenu, &QMenu::aboutToShow, this, [this] { m_menuContext = QStringLiteral("Send"); });
 }
 
 QAction *TMsgForm::FileAction(const QString &caption) const
@@ -423,20 +413,16 @@ void TMsgForm::FirstShow()
     font.setPointSize(10);
     SendMemo->setFont(font);
     ApplySendFont();
-    ChMemo->ClearView();
     SendMemo->setStyleSheet(QStringLiteral("background: white"));
     SendMemo->setFocus();
     SizeBoxChange();
-    ChMemo->ClearView();
-    if (m_dm.MainClient->Active())
-        m_dm.SendRequest(u"GetPMUSERPhoto", {m_peerName});
+    m_dm.SendRequest(u"GetPMUSERPhoto", {m_peerName});
     EncodingChosen(178, false);
 }
 
 void TMsgForm::closeEvent(QCloseEvent *event)
 {
     m_registry.RemoveRows(Token(), windowTitle());
-    speaksTimer->stop();
     FlashTimer->stop();
     SendTimer->stop();
     BannerTimer->stop();
@@ -480,7 +466,6 @@ void TMsgForm::RemoveLinesContaining(const QString &text)
 
 void TMsgForm::ShowStatusText(const QString &text)
 {
-    StatusBar->setStyleSheet(QStringLiteral("color: black"));
     StatusBar->setText(text);
 }
 
@@ -501,7 +486,6 @@ void TMsgForm::ReceivePrivateMessage(const QString &sender, const QString &html)
         StartFlashing();
     }
     PlaySound(QStringLiteral("notification.wav"));
-    setWindowTitle(sender);
 }
 
 bool TMsgForm::ShowSystemNote(Note kind, const QString &peerName)
@@ -809,9 +793,8 @@ void TMsgForm::StartBannerTimer(int seconds, const QString &firstKey, const QStr
 void TMsgForm::BannerTimerTimer()
 {
     BannerTimer->stop();
-    if (m_dm.MainClient->Active())
-        m_dm.SendRequest(u"GetBanner", {m_bannerKeys[0], QStringLiteral("Pirvate Message Wiindow"),
-                                        QStringLiteral("Private Window")});
+    m_dm.SendRequest(u"GetBanner", {m_bannerKeys[0], QStringLiteral("Pirvate Message Wiindow"),
+                                    QStringLiteral("Private Window")});
 }
 
 // ---------------------------------------------------------------------------------
@@ -829,18 +812,18 @@ void TMsgForm::AddBuddyClick()
 
 void TMsgForm::AddBlockClick()
 {
-    if (m_peerName == m_dm.OwnName)
-        return;
-    if (m_dialogs.AskYesNo(Dialogs::Kind::Message,
-                           QStringLiteral("Are you sure you want to mute ") + m_peerName))
-        m_dm.SendRequest(u"RAddBUsers", {m_dm.OwnName, m_peerName});
+    AskAndSendBlockRequest(QStringLiteral("Are you sure you want to mute "), u"RAddBUsers");
 }
 
 void TMsgForm::RemoveBlockClick()
 {
+    AskAndSendBlockRequest(QStringLiteral("Are you sure you want to remove "), u"RDelBLists");
+}
+
+void TMsgForm::AskAndSendBlockRequest(const QString &question, QStringView command)
+{
     if (m_peerName == m_dm.OwnName)
         return;
-    if (m_dialogs.AskYesNo(Dialogs::Kind::Message,
-                           QStringLiteral("Are you sure you want to remove ") + m_peerName))
-        m_dm.SendRequest(u"RDelBLists", {m_dm.OwnName, m_peerName});
+    if (m_dialogs.AskYesNo(Dialogs::Kind::Message, question + m_peerName))
+        m_dm.SendRequest(command, {m_dm.OwnName, m_peerName});
 }

@@ -3,7 +3,6 @@
 #include "MessageStyle.h"
 
 #include <QPixmap>
-#include <QStringList>
 #include <QWidget>
 
 class ColorDropDown;
@@ -60,10 +59,8 @@ public:
     void ShowRestingIcon();
 
     const MessageStyle &Style() const { return m_style; }
-    bool FirstShowPending() const { return m_firstShowPending; }
     int SendCharset() const { return m_sendCharset; }
     QString BannerKey(int n) const { return n == 0 ? m_bannerKeys[0] : m_bannerKeys[1]; }
-    QString MenuContext() const { return m_menuContext; }
 
     // Operations of the server messages and the other windows.
     void ResetConversationWindow();
@@ -139,8 +136,6 @@ public:
     QTimer *buzzTimer;
     QTimer *timerTyping;
     QTimer *BannerTimer;
-    QTimer *speaksTimer;
-    QTimer *CapTimer;
 
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
@@ -164,6 +159,8 @@ private:
     void FirstShow();
     void SendMessage(bool enterBreak);
     void SendPeerRequest(QStringView command);
+    // The question with the peer's name; on yes, `command`[own name, peer].
+    void AskAndSendBlockRequest(const QString &question, QStringView command);
     bool HandleKey(QObject *watched, QKeyEvent *key);
     void LinkClicked(const QUrl &url);
     void SetStyleButton(QToolButton *button, bool on);
@@ -181,7 +178,6 @@ private:
     bool m_flashPhase = false;
     MessageStyle m_style;
     int m_sendCharset = 1;
-    QString m_menuContext;
     QString m_bannerKeys[2];
     QString m_pendingPhoto;
 };
