@@ -158,6 +158,8 @@ private Q_SLOTS:
         QCOMPARE(window->Style().size, 2);
         QVERIFY(!window->Style().bold);
         QVERIFY(!window->SendMemo->font().bold());
+        QCOMPARE(window->SizeBox->currentIndex(), 1);
+        QVERIFY(!window->BBut->isChecked() && !window->IBut->isChecked() && !window->UBut->isChecked());
         QCOMPARE(window->SendMemo->font().pointSize(), 10);
         QTest::mouseClick(window->BBut, Qt::LeftButton);
         window->SizeBox->setCurrentIndex(3);
@@ -378,6 +380,8 @@ private Q_SLOTS:
         QCOMPARE(window->Style().size, 3);
         QVERIFY(window->Style().bold);
         QVERIFY(window->SendMemo->font().bold());
+        QCOMPARE(window->SizeBox->currentIndex(), 2);
+        QVERIFY(window->BBut->isChecked() && !window->IBut->isChecked() && !window->UBut->isChecked());
         QCOMPARE(window->SendCharset(), 222);
         QCOMPARE(window->ChMemo->Charset(), 178);
 

@@ -340,9 +340,19 @@ void TMsgForm::ApplySendFont()
     SendMemo->setFont(font);
 }
 
-void TMsgForm::SetStyleButton(QToolButton *button, bool on)
+void TMsgForm::ResetStyle(int size, bool bold)
 {
-    button->setChecked(on);
+    {
+        const QSignalBlocker blocker(SizeBox);
+        SizeBox->setCurrentIndex(size - 1);
+    }
+    m_style.size = size;
+    m_style.bold = bold;
+    m_style.italic = false;
+    m_style.underline = false;
+    BBut->setChecked(bold);
+    IBut->setChecked(false);
+    UBut->setChecked(false);
 }
 
 void TMsgForm::ResetConversationWindow()
@@ -350,17 +360,7 @@ void TMsgForm::ResetConversationWindow()
     ChMemo->ClearView();
     ApplyChatFontName();
     m_firstShowPending = false;
-    {
-        const QSignalBlocker blocker(SizeBox);
-        SizeBox->setCurrentIndex(2);
-    }
-    m_style.size = 3;
-    m_style.bold = true;
-    m_style.italic = false;
-    m_style.underline = false;
-    SetStyleButton(BBut, true);
-    SetStyleButton(IBut, false);
-    SetStyleButton(UBut, false);
+    ResetStyle(3, true);
 
     const int chatCharset = CharsetFiles::Read(CharsetFiles::ChatPath(m_dm.ProgramFolder()));
     ChMemo->SetCharset(chatCharset);
@@ -400,15 +400,7 @@ void TMsgForm::showEvent(QShowEvent *event)
 void TMsgForm::FirstShow()
 {
     ResetConversationWindow();
-    {
-        const QSignalBlocker blocker(SizeBox);
-        SizeBox->setCurrentIndex(1);
-    }
-    m_style.size = 2;
-    m_style.bold = m_style.italic = m_style.underline = false;
-    SetStyleButton(BBut, false);
-    SetStyleButton(IBut, false);
-    SetStyleButton(UBut, false);
+    ResetStyle(2, false);
     QFont font = SendMemo->font();
     font.setPointSize(10);
     SendMemo->setFont(font);
@@ -558,21 +550,21 @@ void TMsgForm::LinkClicked(const QUrl &url)
 void TMsgForm::BButClick()
 {
     m_style.bold = !m_style.bold;
-    SetStyleButton(BBut, m_style.bold);
+    BBut->setChecked(m_style.bold);
     ApplySendFont();
 }
 
 void TMsgForm::IButClick()
 {
     m_style.italic = !m_style.italic;
-    SetStyleButton(IBut, m_style.italic);
+    IBut->setChecked(m_style.italic);
     ApplySendFont();
 }
 
 void TMsgForm::UButClick()
 {
     m_style.underline = !m_style.underline;
-    SetStyleButton(UBut, m_style.underline);
+    UBut->setChecked(m_style.underline);
     ApplySendFont();
 }
 

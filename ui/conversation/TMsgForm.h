@@ -163,7 +163,9 @@ private:
     void AskAndSendBlockRequest(const QString &question, QStringView command);
     bool HandleKey(QObject *watched, QKeyEvent *key);
     void LinkClicked(const QUrl &url);
-    void SetStyleButton(QToolButton *button, bool on);
+    // The style bar and the next message's style: that size, bold or not, neither
+    // italic nor underlined (the size box tells no one).
+    void ResetStyle(int size, bool bold);
 
     TDM &m_dm;
     TResForm &m_res;
