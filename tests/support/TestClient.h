@@ -31,12 +31,16 @@ public:
         Link.SetHost(QStringLiteral("127.0.0.1"));
         Link.SetPort(port);
         Link.OnRead = [this](const QByteArray &body) { Read(body); };
-        Link.OnDisconnect = [this] { m_disconnected = true; };
+        Link.OnDisconnect = [this] {
+            m_disconnected = true;
+            m_shaken = false;
+        };
     }
 
     bool Connect(int timeoutMs = 5000)
     {
         m_disconnected = false;
+        m_shaken = false;
         Link.SetActive(true);
         return QTest::qWaitFor([&] { return Link.Active(); }, timeoutMs);
     }
@@ -63,7 +67,8 @@ public:
         Send(u"CLIENT_SHAKE_HAND", {text});
         Send(u"CLIENT_GETVER", {QString::fromLatin1(kVersion)});
         const std::optional<WireMessage> answer = Next(u"R_CLIENT_SHAKE_HAND");
-        return answer && answer->Field(1) == QString::fromLatin1(kServerHandshake);
+        m_shaken = answer && answer->Field(1) == QString::fromLatin1(kServerHandshake);
+        return m_shaken;
     }
 
     // The fresh login of 13 fields.
@@ -82,12 +87,13 @@ public:
                                 {name, password, QStringLiteral("0A1B2C3D4E5F"), QStringLiteral(" ")});
     }
 
-    // Connects, shakes hands and logs in; the RLogin answer, or nothing.
+    // Connects and shakes hands unless that is done, and logs in; the RLogin answer, or
+    // nothing.
     std::optional<WireMessage> LogIn(const QString &name, const QString &password)
     {
         if (!Connected() && !Connect())
             return std::nullopt;
-        if (!Handshake())
+        if (!m_shaken && !Handshake())
             return std::nullopt;
         SendText(FreshLogin(name, password));
         return Next(u"RLogin");
@@ -180,4 +186,5 @@ private:
     QList<WireMessage> m_messages;
     int m_versionAnswers = 0;
     bool m_disconnected = false;
+    bool m_shaken = false; // the handshake was answered on this connection
 };
