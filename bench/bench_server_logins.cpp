@@ -9,6 +9,7 @@
 //
 // bench_server_logins [--clients N] [--argon-clients M] [--runs R] [--window W]
 
+#include "ParlomexVersion.h"
 #include "PasswordHasher.h"
 #include "TComClient.h"
 #include "WireCodec.h"
@@ -191,7 +192,7 @@ private:
         client->OnConnect = [this, client, index] {
             // The order the client uses: handshake, version, then the login.
             client->SendRequest(BuildWireMessage(u"CLIENT_SHAKE_HAND", {QStringLiteral("$5041524C")}));
-            client->SendRequest(BuildWireMessage(u"CLIENT_GETVER", {QStringLiteral("0.0.1.6")}));
+            client->SendRequest(BuildWireMessage(u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)}));
             if (!m_names.isEmpty())
                 client->SendRequest(BuildWireMessage(u"Login", {m_names.at(index),
                                                                 kPassword,
@@ -205,7 +206,7 @@ private:
                                                                 {},
                                                                 {},
                                                                 {},
-                                                                QStringLiteral("0.0.1.6")}));
+                                                                QStringLiteral(PARLOMEX_VERSION)}));
         };
         client->OnRead = [this](const QByteArray &body) {
             std::optional<QByteArray> text = OpenEnvelopes(body);
@@ -271,7 +272,7 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (m_ready && !m_sent.isValid()) {
                 m_sent.start();
-                m_link.SendRequest(BuildWireMessage(u"CLIENT_GETVER", {QStringLiteral("0.0.1.6")}));
+                m_link.SendRequest(BuildWireMessage(u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)}));
             }
         });
         m_timer.start(10);

@@ -11,6 +11,7 @@
 #include "LanguageFile.h"
 #include "MachineId.h"
 #include "MainWindowOps.h"
+#include "ParlomexVersion.h"
 #include "ProgramFolder.h"
 #include "ServiceAccount.h"
 #include "SessionCommands.h"
@@ -106,7 +107,7 @@ void TDM::ResetSession()
 {
     Restrictions = RestrictionSwitches();
     BrowserKind = DetectBrowser();
-    ClientVersion = QStringLiteral("0.0.1.6");
+    ClientVersion = QStringLiteral(PARLOMEX_VERSION);
     OwnName.clear();
     OwnPassword.clear();
     MachineId = MachineIdText();

@@ -18,7 +18,7 @@ bool ContactStore::Run(const QString &statement, const QVariantList &values)
     return false;
 }
 
-QList<AccountRecord> ContactStore::Find(const FindCriteria &criteria, qint64 searcherId, qint64 afterId,
+QList<AccountRecord> ContactStore::Find(const FindRequest::FindCriteria &criteria, qint64 searcherId, qint64 afterId,
                                         int limit) const
 {
     m_error.clear(); // an empty result must not be read as an earlier failure

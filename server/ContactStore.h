@@ -19,7 +19,7 @@ public:
 
     // Up to limit accounts matching criteria with an id above afterId, in id order,
     // leaving out searcherId and every account that has blocked it.
-    QList<AccountRecord> Find(const FindCriteria &criteria, qint64 searcherId, qint64 afterId,
+    QList<AccountRecord> Find(const FindRequest::FindCriteria &criteria, qint64 searcherId, qint64 afterId,
                               int limit) const;
 
     bool Block(qint64 ownerId, qint64 blockedId);

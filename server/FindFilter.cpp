@@ -57,6 +57,8 @@ std::optional<int> Age(const QString &value)
 
 } // namespace
 
+namespace FindRequest {
+
 std::optional<FindCriteria> FindCriteria::Parse(const QString &filter)
 {
     const QStringView text(filter);
@@ -111,3 +113,5 @@ std::optional<FindCriteria> FindCriteria::Parse(const QString &filter)
         return std::nullopt; // no criterion at all
     return criteria;
 }
+
+} // namespace FindRequest

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace FindRequest {
+
 // The search criteria of a Find request. The client writes them as a SQL-like filter;
 // we never hand that text to the database: it is parsed into these values, which are
 // bound as parameters.
@@ -25,3 +27,5 @@ struct FindCriteria
     // A quote inside a value is doubled. Anything else gives nothing.
     static std::optional<FindCriteria> Parse(const QString &filter);
 };
+
+} // namespace FindRequest

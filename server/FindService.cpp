@@ -10,7 +10,7 @@
 void FindService::Find(ClientConnection &connection, const WireMessage &message)
 {
     const QByteArray nothing = BuildWireMessage(u"RFind", {QStringLiteral("NO")});
-    const std::optional<FindCriteria> criteria = FindCriteria::Parse(message.Field(1));
+    const std::optional<FindRequest::FindCriteria> criteria = FindRequest::FindCriteria::Parse(message.Field(1));
     if (!criteria) {
         connection.Log(QStringLiteral("refused: Find with a filter outside the grammar: %1")
                            .arg(LogSafe(message.Field(1))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParlomexVersion.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -14,7 +16,7 @@ struct ServerSettings
     double HandshakeTimeoutSeconds = 10;
 
     // The client version we announce; the client refuses to go on with any other.
-    QString ClientVersion = QStringLiteral("0.0.1.6");
+    QString ClientVersion = QStringLiteral(PARLOMEX_VERSION);
     // Site-wide restriction switches sent at login: text, video, voice, all media.
     QString Restrictions = QStringLiteral("0000");
     // Caption of the one entry of the client's blocked-users list.

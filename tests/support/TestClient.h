@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContactView.h"
+#include "ParlomexVersion.h"
 #include "TComClient.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
@@ -19,7 +20,7 @@ class TestClient
 public:
     static constexpr const char *kClientHandshake = "$5041524C";
     static constexpr const char *kServerHandshake = "$4F4D4558";
-    static constexpr const char *kVersion = "0.0.1.6";
+    static constexpr const char *kVersion = PARLOMEX_VERSION;
 
     bool AnswerKeepAlive = true;
     int KeepAlivesSeen = 0;

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// The search filter the server reads: each given criterion in a fixed order, the first
+// one in its plain spelling and every later one in its joined spelling. The spellings
+// (blanks included) are what the server's grammar accepts, so they must not change.
+namespace FindFilter {
+
 // What the find window's fields say, as typed. The sex is the list's text ("", " ",
 // "Male", "Female"); the country is a code of the country table, empty for none.
 struct FindCriteria
@@ -12,11 +17,6 @@ struct FindCriteria
     QString MaxAge;
     QString CountryCode;
 };
-
-// The search filter the server reads: each given criterion in a fixed order, the first
-// one in its plain spelling and every later one in its joined spelling. The spellings
-// (blanks included) are what the server's grammar accepts, so they must not change.
-namespace FindFilter {
 
 // False when the window holds no criterion at all: no name, no ages, no country and no
 // sex chosen.

@@ -5,6 +5,7 @@
 #include "ConversationWindows.h"
 #include "DesktopShell.h"
 #include "MessageBoxDialogs.h"
+#include "ParlomexVersion.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
 #include "SessionServices.h"
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlomex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Parlomex"));
-    QApplication::setApplicationVersion(QStringLiteral("0.0.1.6"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLOMEX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Parlomex Messenger: voice, video and text chat."));
