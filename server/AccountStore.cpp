@@ -148,6 +148,18 @@ bool AccountStore::SetLevel(qint64 id, int level, qint64 colour)
     return false;
 }
 
+bool AccountStore::SetPhoto(qint64 id, const QString &photo)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE accounts SET photo = ? WHERE id = ?"));
+    query.addBindValue(Text(photo));
+    query.addBindValue(id);
+    if (query.exec())
+        return true;
+    m_error = query.lastError().text();
+    return false;
+}
+
 QList<AccountRecord> AccountStore::ContactsOf(qint64 ownerId) const
 {
     QList<AccountRecord> contacts;

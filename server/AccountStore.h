@@ -25,6 +25,8 @@ public:
     bool AddAccounts(QList<AccountRecord> &accounts);
     bool SetPasswordHash(qint64 id, const QByteArray &hash);
     bool SetLevel(qint64 id, int level, qint64 colour);
+    // The file name of the member's photo on the photo service; empty for none.
+    bool SetPhoto(qint64 id, const QString &photo);
 
     // The members that ownerId lists, by name.
     QList<AccountRecord> ContactsOf(qint64 ownerId) const;

@@ -23,6 +23,9 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObj
                 [this](qint64 senderId, qint64 peerId) {
                     return m_privacy.MayContact(senderId, peerId, PrivacyService::Contact::Message);
                 }),
+      // Held messages are written while less than a quarter of the output limit is
+      // unsent: far from the limit, and enough to keep the link busy.
+      m_heldDelivery(m_offline, qMax<qint64>(1, settings.MaxOutputBytes / 4)), m_photos(store),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -41,6 +44,7 @@ ChatServer::~ChatServer()
     for (ClientConnection *connection : std::as_const(m_connections)) {
         connection->OnClosed = nullptr;
         connection->OnChunkHandled = nullptr;
+        connection->OnWritten = nullptr;
         delete connection;
     }
     m_connections.clear();
@@ -136,7 +140,7 @@ void ChatServer::RegisterCommands()
     // held for the member follow, so that their windows have somewhere to open.
     Register(QStringLiteral("GetCList"), false, true, [this](ClientConnection &c, const WireMessage &m) {
         m_contacts.GetCList(c, m);
-        m_private.DeliverHeld(c);
+        m_heldDelivery.Start(c);
     });
     Register(QStringLiteral("AddCList"), false, true, bind(&m_contacts, &ContactService::AddCList));
     Register(QStringLiteral("DelCList"), false, true, bind(&m_contacts, &ContactService::DelCList));
@@ -148,6 +152,10 @@ void ChatServer::RegisterCommands()
     RegisterOwnNameAt(QStringLiteral("BuzzMessage"), 2, bind(&m_private, &PrivateMessageService::Buzz));
     Register(QStringLiteral("RRPrivMsg"), false, false, bind(&m_private, &PrivateMessageService::Receipt));
     Register(QStringLiteral("GetPMUSERPhoto"), false, false, bind(&m_private, &PrivateMessageService::GetPhoto));
+
+    // The profile photo: the client uploads the file, then names it.
+    Register(QStringLiteral("UserPhotoClearOld"), false, true, bind(&m_photos, &PhotoService::ClearOld));
+    Register(QStringLiteral("ChangeUserPhoto"), false, true, bind(&m_photos, &PhotoService::Change));
 }
 
 void ChatServer::Accept()
@@ -158,6 +166,7 @@ void ChatServer::Accept()
         connection->OnMessage = [this](ClientConnection &c, const WireMessage &m) { Dispatch(c, m); };
         connection->OnChunkHandled = [this](ClientConnection &) { m_presence.Flush(); };
         connection->OnClosed = [this](ClientConnection &c) { Closed(c); };
+        connection->OnWritten = [this](ClientConnection &c) { m_heldDelivery.Written(c); };
         m_connections.insert(id, connection);
         connection->Log(QStringLiteral("connected"));
     }
@@ -172,7 +181,7 @@ ClientConnection *ChatServer::FindOpen(quint64 id) const
 void ChatServer::Closed(ClientConnection &connection)
 {
     m_logins.ConnectionClosed(connection);
-    m_private.ConnectionClosed(connection.Id());
+    m_heldDelivery.ConnectionClosed(connection.Id());
     m_presence.Flush();
     m_connections.remove(connection.Id());
     connection.deleteLater();
@@ -241,4 +250,5 @@ void ChatServer::KeepAlive()
             connection->SendFrame(ping);
     }
     m_logins.Prune();
+    m_private.Prune();
 }

@@ -4,11 +4,13 @@
 #include "ContactStore.h"
 #include "CustomMessageService.h"
 #include "FindService.h"
+#include "HeldMessageDelivery.h"
 #include "PrivacyService.h"
 #include "ProfileService.h"
 #include "LoginService.h"
 #include "OfflineMessageStore.h"
 #include "PasswordHasher.h"
+#include "PhotoService.h"
 #include "PresenceService.h"
 #include "PrivateMessageService.h"
 #include "SessionRegistry.h"
@@ -90,6 +92,8 @@ private:
     CustomMessageService m_customMessages;
     OfflineMessageStore m_offline;
     PrivateMessageService m_private;
+    HeldMessageDelivery m_heldDelivery;
+    PhotoService m_photos;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -19,6 +19,7 @@ ClientConnection::ClientConnection(QTcpSocket *socket, quint64 id, const ServerS
 
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientConnection::ReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientConnection::SocketGone);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &ClientConnection::BytesWritten);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
             SocketGone();
@@ -149,9 +150,18 @@ void ClientConnection::SendFrame(const QByteArray &frame)
 {
     if (m_stage == Stage::Closed)
         return;
-    m_socket->write(frame);
+    const qint64 accepted = m_socket->write(frame);
+    if (accepted > 0)
+        m_queuedBytes += accepted;
     if (m_socket->bytesToWrite() > m_settings.MaxOutputBytes)
         Close(QStringLiteral("refused: more than %1 bytes unsent").arg(m_settings.MaxOutputBytes), false);
+}
+
+void ClientConnection::BytesWritten(qint64 bytes)
+{
+    m_writtenBytes += bytes;
+    if (OnWritten)
+        OnWritten(*this);
 }
 
 void ClientConnection::Close(const QString &reason, bool graceful)

@@ -38,6 +38,7 @@ public:
     std::function<void(ClientConnection &, const WireMessage &)> OnMessage;
     std::function<void(ClientConnection &)> OnChunkHandled; // after each read, for deferred work
     std::function<void(ClientConnection &)> OnClosed;       // once, when the socket has gone
+    std::function<void(ClientConnection &)> OnWritten;      // output went to the system
 
     ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings,
                      const QElapsedTimer &clock, QObject *parent = nullptr);
@@ -64,6 +65,13 @@ public:
 
     qint64 IdleMs() const { return m_clock.elapsed() - m_lastTrafficMs; }
 
+    // Output counted since the connection opened: bytes handed to the socket, and of
+    // those the ones the socket has written to the system. A frame whose last byte lies
+    // at or below WrittenBytes() has left the server.
+    qint64 QueuedBytes() const { return m_queuedBytes; }
+    qint64 WrittenBytes() const { return m_writtenBytes; }
+    qint64 UnsentBytes() const { return m_queuedBytes - m_writtenBytes; }
+
     // graceful: what was written goes out first.
     void Close(const QString &reason, bool graceful);
 
@@ -78,6 +86,7 @@ private:
     void ReplayHeld();
     bool MustHold(const WireMessage &message) const;
     void SocketGone();
+    void BytesWritten(qint64 bytes);
 
     QTcpSocket *m_socket;
     const quint64 m_id;
@@ -94,5 +103,7 @@ private:
     QList<WireMessage> m_held;
     QTimer m_handshakeDeadline;
     qint64 m_lastTrafficMs = 0;
+    qint64 m_queuedBytes = 0;
+    qint64 m_writtenBytes = 0;
     std::unique_ptr<Session> m_session;
 };

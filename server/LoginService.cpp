@@ -53,9 +53,11 @@ void LoginService::Login(ClientConnection &connection, const WireMessage &messag
                                                                               : QStringLiteral("fresh")};
     const LoginThrottle::Verdict verdict =
         m_throttle.Check(AccountRules::NameKey(attempt.Name), connection.PeerAddress(), m_clock.elapsed());
-    if (verdict.Refused) {
-        connection.Log(
-            QStringLiteral("refused: login as %1 after repeated failures").arg(LogSafe(attempt.Name)));
+    if (verdict.Refused != LoginThrottle::Refusal::None) {
+        connection.Log(QStringLiteral("refused: login as %1 after repeated failures %2")
+                           .arg(LogSafe(attempt.Name), verdict.Refused == LoginThrottle::Refusal::NameAtAddress
+                                                           ? QStringLiteral("of this name from this address")
+                                                           : QStringLiteral("from this address")));
         connection.Send(Refusal(QStringLiteral("WAIT")));
         return;
     }
@@ -99,14 +101,17 @@ void LoginService::Checked(const Attempt &attempt, const AccountRecord &account,
 void LoginService::Fail(ClientConnection &connection, const Attempt &attempt, const QString &answer,
                         const QString &reason)
 {
-    const bool nowRefused =
+    const LoginThrottle::Refusal refused =
         m_throttle.Failure(AccountRules::NameKey(attempt.Name), connection.PeerAddress(), m_clock.elapsed());
-    connection.Log(
-        QStringLiteral("refused: %1 login as %2: %3%4")
-            .arg(attempt.Kind, LogSafe(attempt.Name), reason,
-                 nowRefused
-                     ? QStringLiteral("; further logins refused for %1 s").arg(m_settings.RefuseSeconds)
-                     : QString()));
+    QString throttled;
+    if (refused == LoginThrottle::Refusal::NameAtAddress)
+        throttled = QStringLiteral("; further logins refused for %1 s: this name from this address")
+                        .arg(m_settings.RefuseSeconds);
+    else if (refused == LoginThrottle::Refusal::Address)
+        throttled = QStringLiteral("; further logins refused for %1 s: any name from this address")
+                        .arg(m_settings.RefuseSeconds);
+    connection.Log(QStringLiteral("refused: %1 login as %2: %3%4")
+                       .arg(attempt.Kind, LogSafe(attempt.Name), reason, throttled));
     connection.Send(Refusal(answer));
     connection.SetBusy(false);
     m_presence.Flush();

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
-LoginThrottle::Verdict LoginThrottle::CheckOne(QHash<QString, Entry> &entries, const QString &key,
-                                               qint64 nowMs) const
+QString LoginThrottle::PairKey(const QString &nameKey, const QString &address)
 {
-    Verdict verdict;
+    // An address as the socket prints it holds no control character, so the first one
+    // ends it whatever the name holds.
+    return address + u'\x1f' + nameKey;
+}
+
+LoginThrottle::OneVerdict LoginThrottle::CheckOne(QHash<QString, Entry> &entries, const QString &key,
+                                                  qint64 nowMs) const
+{
+    OneVerdict verdict;
     const auto it = entries.find(key);
     if (it == entries.end())
         return verdict;
@@ -26,9 +33,12 @@ LoginThrottle::Verdict LoginThrottle::CheckOne(QHash<QString, Entry> &entries, c
 
 LoginThrottle::Verdict LoginThrottle::Check(const QString &nameKey, const QString &address, qint64 nowMs)
 {
-    const Verdict byName = CheckOne(m_names, nameKey, nowMs);
-    const Verdict byAddress = CheckOne(m_addresses, address, nowMs);
-    return {byName.Refused || byAddress.Refused, std::max(byName.DelayMs, byAddress.DelayMs)};
+    const OneVerdict byName = CheckOne(m_namesAtAddresses, PairKey(nameKey, address), nowMs);
+    const OneVerdict byAddress = CheckOne(m_addresses, address, nowMs);
+    const Refusal refused = byName.Refused      ? Refusal::NameAtAddress
+                            : byAddress.Refused ? Refusal::Address
+                                                : Refusal::None;
+    return {refused, std::max(byName.DelayMs, byAddress.DelayMs)};
 }
 
 bool LoginThrottle::FailOne(QHash<QString, Entry> &entries, const QString &key, int refuseAfter, qint64 nowMs)
@@ -43,22 +53,22 @@ bool LoginThrottle::FailOne(QHash<QString, Entry> &entries, const QString &key, 
     return false;
 }
 
-bool LoginThrottle::Failure(const QString &nameKey, const QString &address, qint64 nowMs)
+LoginThrottle::Refusal LoginThrottle::Failure(const QString &nameKey, const QString &address, qint64 nowMs)
 {
-    const bool name = FailOne(m_names, nameKey, m_policy.RefuseAfter, nowMs);
+    const bool name = FailOne(m_namesAtAddresses, PairKey(nameKey, address), m_policy.RefuseAfter, nowMs);
     const bool addr = FailOne(m_addresses, address, m_policy.AddressRefuseAfter, nowMs);
-    return name || addr;
+    return name ? Refusal::NameAtAddress : addr ? Refusal::Address : Refusal::None;
 }
 
 void LoginThrottle::Success(const QString &nameKey, const QString &address)
 {
-    m_names.remove(nameKey);
+    m_namesAtAddresses.remove(PairKey(nameKey, address));
     m_addresses.remove(address);
 }
 
 void LoginThrottle::Prune(qint64 nowMs)
 {
-    for (QHash<QString, Entry> *entries : {&m_names, &m_addresses}) {
+    for (QHash<QString, Entry> *entries : {&m_namesAtAddresses, &m_addresses}) {
         for (auto it = entries->begin(); it != entries->end();) {
             const bool stale = it->RefusedUntilMs != 0 ? it->RefusedUntilMs <= nowMs
                                                        : nowMs - it->LastFailureMs > m_policy.RefuseMs;

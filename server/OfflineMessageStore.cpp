@@ -16,6 +16,20 @@ int OfflineMessageStore::Count(qint64 recipientId) const
     return query.value(0).toInt();
 }
 
+int OfflineMessageStore::CountFrom(qint64 recipientId, qint64 senderId) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM offline_messages WHERE recipient_id = ? AND sender_id = ?"));
+    query.addBindValue(recipientId);
+    query.addBindValue(senderId);
+    if (!query.exec() || !query.next()) {
+        m_error = query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 bool OfflineMessageStore::Add(qint64 recipientId, qint64 senderId, const QString &senderName,
                               const QString &html, const QString &token)
 {
@@ -36,14 +50,20 @@ bool OfflineMessageStore::Add(qint64 recipientId, qint64 senderId, const QString
     return true;
 }
 
-QList<OfflineMessageStore::Held> OfflineMessageStore::Waiting(qint64 recipientId) const
+QList<OfflineMessageStore::Held> OfflineMessageStore::Waiting(qint64 recipientId, qint64 afterId, int limit,
+                                                             bool *ok) const
 {
     QList<Held> held;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT id, sender_name, html, token FROM offline_messages "
-                                 "WHERE recipient_id = ? ORDER BY id"));
+                                 "WHERE recipient_id = ? AND id > ? ORDER BY id LIMIT ?"));
     query.addBindValue(recipientId);
-    if (!query.exec()) {
+    query.addBindValue(afterId);
+    query.addBindValue(limit);
+    const bool done = query.exec();
+    if (ok)
+        *ok = done;
+    if (!done) {
         m_error = query.lastError().text();
         return held;
     }
@@ -53,11 +73,12 @@ QList<OfflineMessageStore::Held> OfflineMessageStore::Waiting(qint64 recipientId
     return held;
 }
 
-bool OfflineMessageStore::Remove(qint64 id)
+bool OfflineMessageStore::RemoveThrough(qint64 recipientId, qint64 lastId)
 {
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("DELETE FROM offline_messages WHERE id = ?"));
-    query.addBindValue(id);
+    query.prepare(QStringLiteral("DELETE FROM offline_messages WHERE recipient_id = ? AND id <= ?"));
+    query.addBindValue(recipientId);
+    query.addBindValue(lastId);
     if (!query.exec()) {
         m_error = query.lastError().text();
         return false;

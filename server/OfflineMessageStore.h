@@ -20,10 +20,15 @@ public:
 
     // Number of messages waiting for recipientId; -1 when the database fails.
     int Count(qint64 recipientId) const;
+    // Of those, the ones senderId sent; -1 when the database fails.
+    int CountFrom(qint64 recipientId, qint64 senderId) const;
     bool Add(qint64 recipientId, qint64 senderId, const QString &senderName, const QString &html,
              const QString &token);
-    QList<Held> Waiting(qint64 recipientId) const;
-    bool Remove(qint64 id);
+    // At most limit messages waiting for recipientId with an id above afterId, oldest
+    // first. ok (when given) is false when the database failed.
+    QList<Held> Waiting(qint64 recipientId, qint64 afterId, int limit, bool *ok = nullptr) const;
+    // Forgets the messages for recipientId up to and including lastId.
+    bool RemoveThrough(qint64 recipientId, qint64 lastId);
 
     QString Error() const { return m_error; }
 

@@ -34,11 +34,19 @@ ClientConnection *PrivateMessageService::Visible(qint64 accountId) const
 
 bool PrivateMessageService::TakeRate(ClientConnection &connection)
 {
-    auto it = m_rates.find(connection.Id());
+    const qint64 member = connection.CurrentSession()->Account.Id;
+    auto it = m_rates.find(member);
     if (it == m_rates.end())
-        it = m_rates.insert(connection.Id(),
+        it = m_rates.insert(member,
                             RequestRateLimiter(m_settings.PrivateMessagesPerSecond, m_settings.PrivateMessageBurst));
     return it->Take(m_clock.elapsed());
+}
+
+void PrivateMessageService::Prune()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_rates.begin(); it != m_rates.end();)
+        it = it->Full(now) ? m_rates.erase(it) : std::next(it);
 }
 
 void PrivateMessageService::Status(ClientConnection &connection, const WireMessage &message, const QString &text)
@@ -100,29 +108,28 @@ void PrivateMessageService::PrivMsg(ClientConnection &connection, const WireMess
                QStringLiteral("Message not sent: %1 has too many messages waiting.").arg(peer->Name));
         return;
     }
+    const int fromSender = m_held.CountFrom(peer->Id, own.Id);
+    if (fromSender < 0) {
+        connection.Log(QStringLiteral("PrivMsg not stored: %1").arg(m_held.Error()));
+        Status(connection, message, QStringLiteral("Message not sent: the server could not store it."));
+        return;
+    }
+    if (fromSender >= m_settings.MaxHeldPerSender) {
+        connection.Log(QStringLiteral("refused: %1 already has %2 messages from this member waiting")
+                           .arg(peer->Name)
+                           .arg(fromSender));
+        Status(connection, message,
+               QStringLiteral("Message not sent: %1 already has %2 of your messages waiting.")
+                   .arg(peer->Name)
+                   .arg(fromSender));
+        return;
+    }
     if (!m_held.Add(peer->Id, own.Id, own.Name, html, token)) {
         connection.Log(QStringLiteral("PrivMsg not stored: %1").arg(m_held.Error()));
         Status(connection, message, QStringLiteral("Message not sent: the server could not store it."));
         return;
     }
     connection.Send(BuildWireMessage(u"OfflineMsg", {peer->Name}));
-}
-
-void PrivateMessageService::DeliverHeld(ClientConnection &connection)
-{
-    const qint64 own = connection.CurrentSession()->Account.Id;
-    const QList<OfflineMessageStore::Held> held = m_held.Waiting(own);
-    for (const OfflineMessageStore::Held &message : held) {
-        // Removed first: a failing database must not hand the same message out again
-        // at every request.
-        if (!m_held.Remove(message.Id)) {
-            connection.Log(QStringLiteral("held message not removed: %1").arg(m_held.Error()));
-            return;
-        }
-        connection.Send(BuildWireMessage(u"PrivMsg", {message.SenderName, message.Html, message.Token}));
-    }
-    if (!held.isEmpty())
-        connection.Log(QStringLiteral("%1 held private messages delivered").arg(held.size()));
 }
 
 void PrivateMessageService::Receipt(ClientConnection &connection, const WireMessage &message)

@@ -43,9 +43,8 @@ public:
     // GetPMUSERPhoto: peer.
     void GetPhoto(ClientConnection &connection, const WireMessage &message);
 
-    // Sends what was held for the member logged in on connection, then forgets it.
-    void DeliverHeld(ClientConnection &connection);
-    void ConnectionClosed(quint64 connectionId) { m_rates.remove(connectionId); }
+    // Forgets the budgets that have refilled completely (a full budget is a new one).
+    void Prune();
 
 private:
     // Whether peer accepts private messages, typing notices and buzzes from sender.
@@ -61,5 +60,7 @@ private:
     SessionRegistry &m_sessions;
     const QElapsedTimer &m_clock;
     MayMessageCheck m_mayMessage;
-    QHash<quint64, RequestRateLimiter> m_rates;
+    // The message and buzz budget of each member, by account id: it outlives the
+    // connection, so that logging in again does not refill it.
+    QHash<qint64, RequestRateLimiter> m_rates;
 };

@@ -23,6 +23,13 @@ public:
         return true;
     }
 
+    // Whether the bucket would be full at nowMs: it is then no different from a new one
+    // and may be forgotten.
+    bool Full(qint64 nowMs) const
+    {
+        return m_lastMs < 0 || m_tokens + double(nowMs - m_lastMs) * m_perSecond / 1000.0 >= m_burst;
+    }
+
 private:
     double m_perSecond;
     double m_burst;

@@ -30,6 +30,7 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"private/messages_per_second", s.PrivateMessagesPerSecond);
     visit(u"private/message_burst", s.PrivateMessageBurst);
     visit(u"private/max_held_per_member", s.MaxHeldPrivateMessages);
+    visit(u"private/max_held_per_sender", s.MaxHeldPerSender);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

@@ -31,12 +31,14 @@ struct ServerSettings
     int MaxHeldRequests = 32;
 
     // Private messages: the largest message HTML accepted (the client cuts the typed
-    // text at 51,200 characters; its markup comes on top), the rate per connection of
-    // messages and buzzes, and how many messages are held for a member who is away.
+    // text at 51,200 characters; its markup comes on top), the rate per member of
+    // messages and buzzes, how many messages are held for a member who is away, and how
+    // many of those one sender may fill, so that one sender cannot crowd out the rest.
     int MaxPrivateMessageChars = 65536;
     double PrivateMessagesPerSecond = 2;
     double PrivateMessageBurst = 10;
     int MaxHeldPrivateMessages = 100;
+    int MaxHeldPerSender = 20;
 
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;

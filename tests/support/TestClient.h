@@ -6,6 +6,7 @@
 #include "WireCodec.h"
 #include "WireMessage.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -23,6 +24,9 @@ public:
     static constexpr const char *kVersion = PARLOMEX_VERSION;
 
     bool AnswerKeepAlive = true;
+    // The local address to connect from (any 127.x.y.z reaches a server on 127.0.0.1);
+    // empty: the system's choice.
+    QString LocalAddress;
     int KeepAlivesSeen = 0;
     ContactView View;
     TComClient Link;
@@ -42,7 +46,15 @@ public:
     {
         m_disconnected = false;
         m_shaken = false;
-        Link.SetActive(true);
+        if (LocalAddress.isEmpty()) {
+            Link.SetActive(true);
+        } else {
+            // The link opens only an unbound socket, so a bound one is connected here;
+            // its events still reach the link.
+            if (!Link.Socket->bind(QHostAddress(LocalAddress)))
+                return false;
+            Link.Socket->connectToHost(QStringLiteral("127.0.0.1"), Link.Port());
+        }
         return QTest::qWaitFor([&] { return Link.Active(); }, timeoutMs);
     }
 
