@@ -23,7 +23,7 @@ public:
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
                                    ? QStringLiteral("/usr/bin/python3")
                                    : QStringLiteral("python3");
-        const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QLatin1Char('/') + script;
+        const QString path = QStringLiteral(PARLOMEX_TEST_SUPPORT_DIR) + QLatin1Char('/') + script;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(python, QStringList{path} + arguments);
         if (!m_process.waitForStarted(10000))
