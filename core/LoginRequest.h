@@ -24,9 +24,9 @@ enum class LoginSubmission
 };
 
 // Checks the login panel's input and sends the fresh login on the data module's link.
-// The main window (hidden while the wait window was up) comes back whenever nothing
-// was sent, the refusals are shown as error messages, the name-box one only while
-// that box is enabled. The caller stops its automatic-login timers unless the input
-// was refused.
+// The main window is shown and raised whenever nothing was sent, the refusals are shown
+// as error messages, the name-box one only while that box is enabled. The caller stops
+// its automatic-login timers unless the input was refused, and waits for the answer
+// only when the login was sent.
 LoginSubmission SubmitFreshLogin(TDM &dm, MainWindowOps &window, Dialogs &dialogs, const QString &name,
                                  const QString &password, bool nameBoxEnabled, const SystemFacts &facts);

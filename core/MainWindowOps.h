@@ -19,6 +19,15 @@ public:
     // up) or greyed (the link is down).
     virtual void SetLoginControlsEnabled(bool enabled) = 0;
 
+    // The line on the main window that tells what the link is doing (the server cannot
+    // be reached, the client is reconnecting); empty hides it. Never a box: nothing
+    // waits for the user.
+    virtual void SetConnectionLine(const QString &text) = 0;
+    // The server timer tries to open the link every 500 ms until it is up (again).
+    virtual void StartServerTimer() = 0;
+    // The server has answered the login: the wait window closes.
+    virtual void EndLoginWait() = 0;
+
     // After an accepted login: the login panel gives way to the contact panel, the
     // items of the main menu that appear at login are shown (some only from account
     // level "2" or "4", compared as text), the own name becomes the caption, the main
@@ -60,12 +69,15 @@ public:
     // Closes the main window, which ends the program (asking first unless
     // ExitWithoutAsking is set).
     virtual void CloseWindow() = 0;
+    // Closes the main window for good, without a question: the program has decided to
+    // end (QuitProgram's close timer).
+    virtual void CloseWithoutAsking() = 0;
     virtual void SetExitWithoutAsking(bool withoutAsking) = 0;
     // "Logout && Exit": asks "Are you sure you want to exit?" unless ExitWithoutAsking
     // is set, and on agreement runs the data module's QuitProgram.
     virtual void RequestExit() = 0;
 
-    // Starts the OthersOnline timer, whose one tick asks for the online contacts, the
-    // contact list and the ticker texts.
+    // Starts the OthersOnline timer, whose one tick (at the next turn of the event loop)
+    // asks for the online contacts, the contact list and the ticker texts.
     virtual void StartOthersOnline() = 0;
 };

@@ -74,6 +74,10 @@ SessionCommands::Flow SessionCommands::R_CLIENT_GETVER(const WireMessage &m)
 
 SessionCommands::Flow SessionCommands::RLogin(const WireMessage &m)
 {
+    // The wait ends with the answer, before any box about it; the five seconds of the
+    // wait window are only its time-out.
+    m_services.window->EndLoginWait();
+    m_services.window->SetConnectionLine(QString());
     if (m.Field(1) == u"OK")
         LoginAccepted(m);
     else
@@ -221,8 +225,7 @@ SessionCommands::Flow SessionCommands::AlreadyLogin(const WireMessage &)
     // Logged in elsewhere: this program must not log itself in again while the message
     // is up, which would throw the other session out in turn.
     m_dm.LoggedIn = false;
-    m_dm.MainClient->SetActive(false);
-    m_dm.CheckConnectTimer->stop();
+    m_dm.CloseLink();
     m_services.dialogs->Show(
         Dialogs::Kind::Message,
         QStringLiteral("You have been logged off as you have logged in from another location"));

@@ -273,6 +273,7 @@ void TDM::StartSession(const SessionServices &services)
     MainClient->OnConnecting = [this] { MainClientConnecting(); };
     MainClient->OnConnect = [this] { MainClientConnect(); };
     MainClient->OnDisconnect = [this] { MainClientDisconnect(); };
+    MainClient->OnError = [this] { MainClientError(); };
 }
 
 void TDM::MainClientRead(const QByteArray &body)
@@ -293,6 +294,8 @@ void TDM::MainClientConnecting()
 
 void TDM::MainClientConnect()
 {
+    m_linkClosedOnPurpose = false;
+    m_services.window->SetConnectionLine(QString());
     // The re-login travels before the handshake; the server holds it until the
     // handshake is right.
     if (LoggedIn) {
@@ -319,21 +322,49 @@ void TDM::MainClientDisconnect()
     } else {
         m_services.window->SetLoginControlsEnabled(false);
     }
-    // The logged-in flag stays: the next connection logs in again by itself.
+    if (m_linkClosedOnPurpose)
+        return;
+    // The logged-in flag stays: the next connection logs in again by itself. The server
+    // timer tries again at once; before login the first failed attempt fills the line.
+    if (LoggedIn)
+        m_services.window->SetConnectionLine(LinkDownLine());
+    m_services.window->StartServerTimer();
     CheckConnectTimer->start();
+}
+
+void TDM::MainClientError()
+{
+    // An open link that fails goes down first (MainClientDisconnect); what is left to
+    // say is the same for a failed attempt and a failed link.
+    if (MainClient->Active() || m_linkClosedOnPurpose)
+        return;
+    m_services.window->SetConnectionLine(LinkDownLine());
+}
+
+QString TDM::LinkDownLine() const
+{
+    const QString server = MainClient->Host() + u':' + QString::number(MainClient->Port());
+    if (LoggedIn)
+        return QStringLiteral("Connection had been disconnected, pls restart the program\n") +
+               QStringLiteral("Reconnecting to the server ") + server + QStringLiteral("...");
+    return QStringLiteral("Cannot reach the server ") + server + QStringLiteral(", retrying");
+}
+
+void TDM::CloseLink()
+{
+    m_linkClosedOnPurpose = true;
+    CheckConnectTimer->stop();
+    MainClient->SetActive(false);
 }
 
 void TDM::CheckConnectTimerTimer()
 {
-    if (!m_sessionCommands)
+    if (!m_sessionCommands || MainClient->Active() || m_linkClosedOnPurpose)
         return;
-    CheckConnectTimer->stop();
-    if (!MainClient->Active()) {
-        m_services.dialogs->Show(Dialogs::Kind::Message,
-                                 QStringLiteral("Connection had been disconnected, pls restart the program"));
-        MainClient->SetActive(true);
-    }
-    CheckConnectTimer->start();
+    // The link is still down: say so again and make sure the attempts go on. The old
+    // modal box held every attempt until someone closed it.
+    m_services.window->SetConnectionLine(LinkDownLine());
+    m_services.window->StartServerTimer();
 }
 
 void TDM::QuitProgram()
@@ -349,5 +380,5 @@ void TDM::CloseTimerTimer()
     if (!m_sessionCommands)
         return;
     CloseTimer->stop();
-    m_services.window->CloseWindow();
+    m_services.window->CloseWithoutAsking();
 }

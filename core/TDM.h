@@ -77,9 +77,16 @@ public:
     void MainClientConnecting();
     void MainClientConnect();
     void MainClientDisconnect();
+    // A connection attempt failed (or an open link failed): the main window's line says so.
+    void MainClientError();
+
+    // Closes the link on purpose (the program is ending, or the server logged this
+    // client off): it is not reopened by itself.
+    void CloseLink();
 
     // Watches the link after a disconnect and after login (10 s): while the link is down
-    // the user is told every tick and a new attempt starts when the message is closed.
+    // the main window's line says so and the server timer keeps trying. Nothing waits
+    // for the user, so an unattended client comes back as soon as the server does.
     QTimer *CheckConnectTimer = nullptr;
     void CheckConnectTimerTimer();
     // Closes the main window one tick after QuitProgram.
@@ -167,6 +174,8 @@ private:
     // Starts the photo service's login check; the result arrives later, a failure is
     // silent.
     void ConnectFtpClient();
+    // What the main window's line says while the link is down.
+    QString LinkDownLine() const;
 
     QString Path(const QString &relative) const { return m_programFolder + relative; }
 
@@ -177,4 +186,6 @@ private:
     std::unique_ptr<AccountCommands> m_accountCommands;
     std::unique_ptr<ContactCommands> m_contactCommands;
     TrayIcon *m_tray = nullptr;
+    // Set by CloseLink: the link's end is wanted, so it is neither watched nor reopened.
+    bool m_linkClosedOnPurpose = false;
 };

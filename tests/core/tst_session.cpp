@@ -27,6 +27,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -272,6 +274,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !client.dialogs.shown.isEmpty(); }, 10000));
 
         QCOMPARE(client.dialogs.shown.size(), 1);
+        // The wait ended with the answer, before the box about it.
+        QCOMPARE(client.window.loginWaitsEnded, 1);
         const ScriptedDialogs::Shown shown = client.dialogs.shown.first();
         QCOMPARE(shown.question, question);
         QCOMPARE(shown.kind, Dialogs::Kind::Information);
@@ -549,6 +553,7 @@ private Q_SLOTS:
         client.AskForContacts();
         const RecordingContactTree &tree = client.window.tree;
         QVERIFY(QTest::qWaitFor([&] { return tree.online == QStringList({"alice", "bob"}); }, 10000));
+        const QString server = "127.0.0.1:" + QString::number(m_server->TextPort());
 
         QCOMPARE(m_server->Stop(), 0);
         QVERIFY(QTest::qWaitFor([&] { return !client.dm->MainClient->Active(); }, 10000));
@@ -557,24 +562,57 @@ private Q_SLOTS:
         QVERIFY(client.dm->LoggedIn);
         QVERIFY(client.dm->CheckConnectTimer->isActive());
         QCOMPARE(client.dm->Tray()->Picture(), TResForm::Picture::OffImage);
-
-        // The watch timer's tick while the link is down: the message, a new attempt.
-        QVERIFY(m_server->Start());
-        client.dm->MainClient->SetPort(m_server->TextPort());
+        // Said on the window at once, never in a box that holds the attempts up; the
+        // server timer tries again.
+        const QString reconnecting = "Connection had been disconnected, pls restart the program\n"
+                                     "Reconnecting to the server " +
+                                     server + "...";
+        QCOMPARE(client.window.connectionLine, reconnecting);
+        QCOMPARE(client.window.serverTimerStarts, 1);
+        // A failed attempt and the watch timer's tick say the same and keep trying.
+        QVERIFY(!ServerTimerTick(*client.dm));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client.dm->MainClient->Socket->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QCOMPARE(client.window.connectionLine, reconnecting);
         client.dm->CheckConnectTimerTimer();
-        QCOMPARE(client.dialogs.Texts(),
-                 QStringList{"Connection had been disconnected, pls restart the program"});
-        // Logged in again by itself: the own row is back.
+        QCOMPARE(client.window.serverTimerStarts, 2);
+        QCOMPARE(client.window.connectionLine, reconnecting);
+
+        // The server comes back on its port: the server timer's next attempt logs in again.
+        QVERIFY(m_server->Restart());
+        QVERIFY(client.Connect());
         QVERIFY(QTest::qWaitFor([&] { return tree.online == QStringList{"alice"}; }, 10000));
-        QVERIFY(client.dm->MainClient->Active());
+        QCOMPARE(client.window.connectionLine, QString());
         QCOMPARE(client.dm->Tray()->Picture(), TResForm::Picture::OnImage);
         QVERIFY(m_server->Log().contains("logged in"));
-        QCOMPARE(client.dialogs.shown.size(), 1);
+        QCOMPARE(client.dialogs.Texts(), QStringList());
         QCOMPARE(client.terminated, 0);
 
-        // A tick with the link up says nothing.
+        // A tick with the link up does nothing.
         client.dm->CheckConnectTimerTimer();
-        QCOMPARE(client.dialogs.shown.size(), 1);
+        QCOMPARE(client.window.serverTimerStarts, 2);
+        QCOMPARE(client.window.connectionLine, QString());
+    }
+
+    void noServerAtStartSaysSo()
+    {
+        // Nothing listens: every attempt fails, and the greyed login panel says why.
+        const quint16 port = ClosedPort();
+        Client client(port);
+        QVERIFY(!ServerTimerTick(*client.dm));
+        QVERIFY(QTest::qWaitFor([&] { return !client.window.connectionLine.isEmpty(); }, 5000));
+        QCOMPARE(client.window.connectionLine,
+                 "Cannot reach the server 127.0.0.1:" + QString::number(port) + ", retrying");
+        QVERIFY(!client.window.loginControlsEnabled);
+        QCOMPARE(client.dialogs.Texts(), QStringList());
+
+        // Something listens on that port now: the next attempt brings the link up and
+        // clears the line.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, port));
+        QVERIFY(client.Connect());
+        QCOMPARE(client.window.connectionLine, QString());
+        QVERIFY(client.window.loginControlsEnabled);
     }
 
     void alreadyLoginEndsTheProgram()
@@ -596,7 +634,11 @@ private Q_SLOTS:
         QVERIFY(client.dm->CloseTimer->isActive());
         QCOMPARE(client.window.tickerStops, 1);
         client.dm->CloseTimerTimer();
-        QCOMPARE(client.window.closes, 1);
+        // The program has decided to end: no question on the way out.
+        QCOMPARE(client.window.closesWithoutAsking, 1);
+        QCOMPARE(client.window.closes, 0);
+        // Nor does the link come back while the message is up.
+        QCOMPARE(client.window.serverTimerStarts, 0);
         QVERIFY(!client.dm->CloseTimer->isActive());
     }
 

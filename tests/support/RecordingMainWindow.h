@@ -77,11 +77,18 @@ public:
     bool visible = false;
     int shows = 0;
     int closes = 0;
+    int closesWithoutAsking = 0;
+    QString connectionLine;
+    int serverTimerStarts = 0;
+    int loginWaitsEnded = 0;
     bool exitWithoutAsking = false;
     int exitRequests = 0;
     int othersOnlineStarts = 0;
 
     void SetLoginControlsEnabled(bool enabled) override { loginControlsEnabled = enabled; }
+    void SetConnectionLine(const QString &text) override { connectionLine = text; }
+    void StartServerTimer() override { ++serverTimerStarts; }
+    void EndLoginWait() override { ++loginWaitsEnded; }
     void ShowContactPanel(const QString &ownName, const QString &accountLevel, bool support) override
     {
         contactPanel = true;
@@ -123,6 +130,11 @@ public:
     {
         visible = false;
         ++closes;
+    }
+    void CloseWithoutAsking() override
+    {
+        visible = false;
+        ++closesWithoutAsking;
     }
     void SetExitWithoutAsking(bool withoutAsking) override { exitWithoutAsking = withoutAsking; }
     void RequestExit() override { ++exitRequests; }

@@ -47,16 +47,30 @@ public:
         ini.setValue(key, value.toString());
     }
 
-    // Starts serving and waits for the "listening" line. False (see Failure()) when the
-    // server did not come up.
+    // Starts serving on ports the system picks and waits for the "listening" line.
+    // False when the server did not come up (see Log()).
     bool Start(int timeoutMs = 10000)
+    {
+        return StartOn(0, 0, 0, timeoutMs);
+    }
+
+    // Stops the server and starts a new one on the same ports and data folder, as an
+    // administrator restarting the service does.
+    bool Restart(int timeoutMs = 10000)
+    {
+        Stop();
+        return StartOn(m_text, m_voice, m_video, timeoutMs);
+    }
+
+private:
+    bool StartOn(quint16 text, quint16 voice, quint16 video, int timeoutMs)
     {
         m_stdout.clear();
         m_process.setProgram(m_program);
         m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--data-dir"), DataDir(),
                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--voice-port"),
-                                QStringLiteral("0"), QStringLiteral("--video-port"), QStringLiteral("0")});
+                                QStringLiteral("--port"), QString::number(text), QStringLiteral("--voice-port"),
+                                QString::number(voice), QStringLiteral("--video-port"), QString::number(video)});
         m_process.start();
         if (!m_process.waitForStarted(timeoutMs))
             return false;
@@ -77,6 +91,8 @@ public:
         m_video = quint16(match.captured(3).toUInt());
         return true;
     }
+
+public:
 
     // SIGTERM, then the exit status (-1 when it had to be killed or crashed).
     int Stop()

@@ -72,13 +72,12 @@ struct Client
         return QTest::qWaitFor([this] { return window->btnLogin->isEnabled(); }, 10000);
     }
 
-    // Types the name and password and runs the login as the button and the wait window do.
+    // Types the name and password and presses the login button; the login leaves at once.
     void Login(const QString &name, const QString &password)
     {
         window->cbName->setEditText(name);
         window->edPassword->setText(password);
         QTest::mouseClick(window->btnLogin, Qt::LeftButton);
-        window->WaitWindow()->ConTimerTimer();
     }
 
     bool WaitLoggedIn()

@@ -3,6 +3,7 @@
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "InfoTicker.h"
+#include "LoopbackPeer.h"
 #include "MainFormClient.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
@@ -17,6 +18,7 @@
 #include "TMainForm.h"
 #include "TResForm.h"
 #include "TestClient.h"
+#include "TrayIcon.h"
 #include "TfrmdownloadClick.h"
 #include "TfrmloginWait.h"
 #include "WireCodec.h"
@@ -26,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -43,6 +46,20 @@ class TestMainForm : public QObject
 private:
     std::unique_ptr<ServerProcess> m_server;
 
+    // A server of one test's own, which the test may stop and start again: frank has
+    // the contacts gina and harry.
+    static std::unique_ptr<ServerProcess> OwnServer()
+    {
+        auto server = std::make_unique<ServerProcess>();
+        if (!server->AddAccount(QStringLiteral("frank"), QStringLiteral("secret6")) ||
+            !server->AddAccount(QStringLiteral("gina"), QStringLiteral("secret7")) ||
+            !server->AddAccount(QStringLiteral("harry"), QStringLiteral("secret8")) ||
+            !server->AddContact(QStringLiteral("frank"), QStringLiteral("gina")) ||
+            !server->AddContact(QStringLiteral("frank"), QStringLiteral("harry")) || !server->Start())
+            return nullptr;
+        return server;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -56,6 +73,9 @@ private Q_SLOTS:
         QVERIFY(m_server->AddAccount(QStringLiteral("dave"), QStringLiteral("secret5")));
         QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
         QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
+        QCOMPARE(m_server->Admin({QStringLiteral("ticker"), QStringLiteral("add"), QStringLiteral("Welcome")})
+                     .ExitCode,
+                 0);
         QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
     }
 
@@ -85,13 +105,10 @@ private Q_SLOTS:
         client.window->cbName->setEditText(name);
         client.window->edPassword->setText(password);
         QTest::mouseClick(client.window->btnLogin, Qt::LeftButton);
-        // The main window gives way to the wait window until the login is built.
-        QVERIFY(!client.window->isVisible());
-        QVERIFY(client.window->WaitWindow()->isVisible());
-        client.window->WaitWindow()->ConTimerTimer();
+        // Refused at once: no wait window, the login panel stays.
+        QCOMPARE(client.dialogs.Texts(), QStringList{message});
         QVERIFY(client.window->isVisible());
         QVERIFY(!client.window->WaitWindow()->isVisible());
-        QCOMPARE(client.dialogs.Texts(), QStringList{message});
         QVERIFY(client.window->LoginPanel->isVisible());
     }
 
@@ -138,9 +155,8 @@ private Q_SLOTS:
         client.window->cbName->setEditText(QStringLiteral("alice"));
         client.window->edPassword->setText(QStringLiteral("secret1"));
         client.window->LoginButtonClick();
-        QVERIFY(!client.window->isVisible());
-        client.window->WaitWindow()->ConTimerTimer();
         QVERIFY(client.window->isVisible());
+        QVERIFY(!client.window->WaitWindow()->isVisible());
         QVERIFY(client.dialogs.shown.isEmpty());
     }
 
@@ -149,10 +165,36 @@ private Q_SLOTS:
         Client client(m_server->TextPort());
         QVERIFY(client.WaitLinkUp());
         client.Login(QStringLiteral("alice"), QStringLiteral("wrong-one"));
+        // The login went out: the wait window is up until the answer.
+        QVERIFY(!client.window->isVisible());
+        QVERIFY(client.window->WaitWindow()->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !client.dialogs.shown.isEmpty(); }, 10000));
         QCOMPARE(client.dialogs.Texts(), QStringList{client.dm->Text(14)});
+        // The answer ended the wait, not the time-out (which would have said so on the
+        // window's line).
+        QVERIFY(!client.window->WaitWindow()->isVisible());
+        QVERIFY(!client.window->WaitWindow()->ConTimer->isActive());
+        QVERIFY(client.window->lblConnection->isHidden());
         QVERIFY(client.window->isVisible());
         QVERIFY(client.window->LoginPanel->isVisible());
+    }
+
+    void loginWithoutAnAnswerTimesOut()
+    {
+        // A peer that accepts the link and never answers.
+        LoopbackPeer silent;
+        Client client(silent.Port());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
+        QVERIFY(client.window->WaitWindow()->ConTimer->isActive());
+        client.window->WaitWindow()->ConTimerTimer();
+        QVERIFY(!client.window->WaitWindow()->isVisible());
+        QVERIFY(client.window->isVisible());
+        QVERIFY(client.window->LoginPanel->isVisible());
+        QVERIFY(client.window->btnLogin->isEnabled());
+        QCOMPARE(client.window->lblConnection->text(),
+                 QStringLiteral("The server did not answer the login in time; please try again"));
+        QVERIFY(client.dialogs.shown.isEmpty());
     }
 
     void loginEndsOnTheContactPanel()
@@ -166,13 +208,13 @@ private Q_SLOTS:
         QVERIFY(client.WaitLinkUp());
         client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
         QVERIFY(client.WaitLoggedIn());
+        QVERIFY(!client.window->WaitWindow()->isVisible());
         QVERIFY(!client.window->LoginPanel->isVisible());
         QCOMPARE(client.window->windowTitle(), QStringLiteral("alice"));
         QCOMPARE(client.window->height(), 550);
         QVERIFY(client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("alice")));
 
-        // The first OthersOnline tick brings the contacts that are online.
-        client.window->OthersOnlineTimer();
+        // The contacts that are online are asked for by the login itself.
         QVERIFY(QTest::qWaitFor(
             [&] { return client.TreeTexts(QStringLiteral("AIM")).contains(QStringLiteral("bob")); }, 10000));
         QVERIFY(!client.window->OthersOnline->isActive());
@@ -327,6 +369,158 @@ private Q_SLOTS:
         QCOMPARE(closed.size(), 1);
     }
 
+    void alreadyLoginClosesWithoutAsking()
+    {
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
+        QVERIFY(client.WaitLoggedIn());
+
+        TestClient elsewhere(m_server->TextPort());
+        QVERIFY(elsewhere.LogIn(QStringLiteral("alice"), QStringLiteral("secret1")));
+        QVERIFY(QTest::qWaitFor([&] { return !client.dialogs.shown.isEmpty(); }, 10000));
+        const QStringList loggedOff{
+            QStringLiteral("You have been logged off as you have logged in from another location")};
+        QCOMPARE(client.dialogs.Texts(), loggedOff);
+        QVERIFY(client.dm->CloseTimer->isActive());
+
+        QSignalSpy closed(client.window.get(), &TMainForm::Closed);
+        client.dm->CloseTimerTimer();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(client.dialogs.Texts(), loggedOff); // no exit question
+        QVERIFY(!client.window->isVisible());
+        // Nothing brings the link back to throw the other session out in turn.
+        QVERIFY(!client.dm->MainClient->Active());
+        QVERIFY(!client.window->timerServer->isActive());
+        QVERIFY(!client.dm->CheckConnectTimer->isActive());
+    }
+
+    void answeringNoBeforeLoginStopsNothing()
+    {
+        // frank is remembered with his password and logs in automatically; the server is
+        // down when the program starts.
+        std::unique_ptr<ServerProcess> server = OwnServer();
+        QVERIFY(server);
+        const quint16 port = server->TextPort();
+        QCOMPARE(server->Stop(), 0);
+        Client client(
+            port,
+            [](Client &c) {
+                c.dm->AccountTable.AppendRecord({QStringLiteral("frank")});
+                c.dm->LastAccountNumber = 1;
+                c.dm->SavePassword = 1;
+                c.passwords->Write(QStringLiteral("frank"), QStringLiteral("secret6"));
+            },
+            [](const QString &folder) {
+                WriteTextLines(folder + QStringLiteral("Data/favorite.dat"), {QStringLiteral("1")});
+            });
+        TMainForm &w = *client.window;
+        QVERIFY(QTest::qWaitFor([&] { return w.edPassword->text() == u"secret6"; }, 5000));
+        // The greyed login panel says why.
+        const QString unreachable =
+            QStringLiteral("Cannot reach the server 127.0.0.1:") + QString::number(port) + QStringLiteral(", retrying");
+        QVERIFY(QTest::qWaitFor([&] { return w.lblConnection->text() == unreachable; }, 5000));
+        QVERIFY(w.lblConnection->isVisible());
+        QVERIFY(!w.btnLogin->isEnabled());
+        QVERIFY(w.timerServer->isActive());
+        QVERIFY(w.AutoTimer->isActive());
+        QVERIFY(w.secondTimer->isActive());
+
+        QVERIFY(!w.close());
+        QCOMPARE(client.dialogs.Texts(), QStringList{QStringLiteral("Are you sure you want to exit?")});
+        QVERIFY(!w.Closing());
+        QVERIFY(w.timerServer->isActive());
+        QVERIFY(w.AutoTimer->isActive());
+        QVERIFY(w.secondTimer->isActive());
+
+        // The server comes back: the server timer finds it, and the automatic login (its
+        // 15-second tick run here) logs in and brings the contact list.
+        QVERIFY(server->Restart());
+        QVERIFY(client.WaitLinkUp());
+        QVERIFY(w.lblConnection->isHidden());
+        w.AutoTimerTimer();
+        QVERIFY(client.WaitLoggedIn());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return client.TreeTexts(QStringLiteral("PIM")) ==
+                       QStringList({QStringLiteral("gina"), QStringLiteral("harry")});
+            },
+            10000));
+        QCOMPARE(client.dialogs.shown.size(), 1);
+    }
+
+    void answeringNoAfterLoginStopsNothing()
+    {
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
+        QVERIFY(client.WaitLoggedIn());
+        // The login's own request for the list brought the one ticker text.
+        QVERIFY(QTest::qWaitFor([&] { return client.dm->InfoTable.RecordCount() == 1; }, 10000));
+
+        client.window->StartOthersOnline();
+        QVERIFY(!client.window->close());
+        QCOMPARE(client.dialogs.Texts(), QStringList{QStringLiteral("Are you sure you want to exit?")});
+        QVERIFY(client.window->OthersOnline->isActive());
+        QVERIFY(client.dm->CheckConnectTimer->isActive());
+        // Its tick still asks: the ticker text arrives a second time.
+        QVERIFY(QTest::qWaitFor([&] { return client.dm->InfoTable.RecordCount() == 2; }, 10000));
+        QVERIFY(client.window->isVisible());
+    }
+
+    void serverRestartBringsTheClientBack()
+    {
+        std::unique_ptr<ServerProcess> server = OwnServer();
+        QVERIFY(server);
+        auto gina = std::make_unique<TestClient>(server->TextPort());
+        QVERIFY(gina->LogIn(QStringLiteral("gina"), QStringLiteral("secret7")));
+        Client client(server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("frank"), QStringLiteral("secret6"));
+        QVERIFY(client.WaitLoggedIn());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return client.TreeTexts(QStringLiteral("AIM")) ==
+                           QStringList({QStringLiteral("frank"), QStringLiteral("gina")}) &&
+                       client.TreeTexts(QStringLiteral("PIM")) == QStringList{QStringLiteral("harry")};
+            },
+            10000));
+        TMainForm &w = *client.window;
+        QVERIFY(w.lblConnection->isHidden());
+
+        // The server goes away: a line on the window, no box; the contact panel stays.
+        QCOMPARE(server->Stop(), 0);
+        gina.reset();
+        const QString reconnecting =
+            QStringLiteral("Connection had been disconnected, pls restart the program\nReconnecting to the server "
+                           "127.0.0.1:") +
+            QString::number(server->TextPort()) + QStringLiteral("...");
+        QVERIFY(QTest::qWaitFor([&] { return w.lblConnection->text() == reconnecting; }, 10000));
+        QVERIFY(w.lblConnection->isVisible());
+        QVERIFY(w.pnlChat->isVisible());
+        QVERIFY(client.TreeTexts(QStringLiteral("AIM")).isEmpty());
+        QVERIFY(w.timerServer->isActive());
+        // The watch timer's tick while it is down says the same, and holds nothing up.
+        client.dm->CheckConnectTimerTimer();
+        QCOMPARE(w.lblConnection->text(), reconnecting);
+        QVERIFY(client.dialogs.shown.isEmpty());
+
+        // Back on the same port with the same data: logged in again with the list, and
+        // nobody had to answer anything.
+        QVERIFY(server->Restart());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return client.TreeTexts(QStringLiteral("AIM")) == QStringList{QStringLiteral("frank")} &&
+                       client.TreeTexts(QStringLiteral("PIM")) ==
+                           QStringList({QStringLiteral("gina"), QStringLiteral("harry")});
+            },
+            10000));
+        QVERIFY(client.dm->LoggedIn);
+        QVERIFY(w.lblConnection->isHidden());
+        QVERIFY(client.dialogs.shown.isEmpty());
+        QCOMPARE(client.dm->Tray()->Picture(), TResForm::Picture::OnImage);
+    }
+
     void autoLoginCountsDownAndLogsIn()
     {
         Client client(m_server->TextPort());
@@ -341,6 +535,7 @@ private Q_SLOTS:
         QCOMPARE(client.window->chkAutoLogin->text(), QStringLiteral("Login Automatically(0)"));
         QVERIFY(!client.window->AutoTimer->isActive());
         QVERIFY(client.window->WaitWindow()->isVisible());
+        QVERIFY(client.WaitLoggedIn());
 
         client.window->chkAutoLogin->click(); // unticked
         QVERIFY(!client.window->AutoTimer->isActive());

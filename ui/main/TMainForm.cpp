@@ -88,13 +88,15 @@ TMainForm::TMainForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Pas
     timerServer = MakeTimer(this, 500);
     AutoTimer = MakeTimer(this, 15000);
     secondTimer = MakeTimer(this, 1000);
-    OthersOnline = MakeTimer(this, 2000);
+    // The contact list is asked for as soon as the login is accepted: the tick comes at
+    // the next turn of the event loop, once the whole answer to the login is handled.
+    OthersOnline = MakeTimer(this, 0);
     connect(timerServer, &QTimer::timeout, this, &TMainForm::timerServerTimer);
     connect(AutoTimer, &QTimer::timeout, this, &TMainForm::AutoTimerTimer);
     connect(secondTimer, &QTimer::timeout, this, &TMainForm::secondTimerTimer);
     connect(OthersOnline, &QTimer::timeout, this, &TMainForm::OthersOnlineTimer);
 
-    m_wait = new TfrmloginWait([this] { SendLogin(); }, this);
+    m_wait = new TfrmloginWait([this] { LoginWaitTimedOut(); }, this);
 
     BuildPresenceMenu();
     auto *central = new QWidget(this);
@@ -105,6 +107,14 @@ TMainForm::TMainForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Pas
     layout->addWidget(LoginPanel);
     layout->addWidget(pnlChat);
     pnlChat->hide();
+    lblConnection = new QLabel(central);
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    lblConnection->setWordWrap(true);
+    lblConnection->setAlignment(Qt::AlignCenter);
+    lblConnection->setTextFormat(Qt::PlainText);
+    lblConnection->setStyleSheet(QStringLiteral("color: #a00000; font-style: italic;"));
+    lblConnection->hide();
+    layout->addWidget(lblConnection);
     setCentralWidget(central);
     BuildMainMenu();
     menuBar()->hide(); // attached at login
@@ -472,18 +482,19 @@ void TMainForm::FillLoginPanel()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    timerServer->stop();
-    secondTimer->stop();
-    OthersOnline->stop();
-    AutoTimer->stop();
+    // A close that is only asked for changes nothing until the user agrees: answering No
+    // must leave the reconnection, the automatic login and the contact-list request going.
     if (!m_closing) {
         event->ignore();
         RequestExit();
         return;
     }
+    timerServer->stop();
+    secondTimer->stop();
+    OthersOnline->stop();
+    AutoTimer->stop();
     event->accept();
-    if (m_dm.MainClient->Active())
-        m_dm.MainClient->SetActive(false);
+    m_dm.CloseLink();
     Q_EMIT Closed();
 }
 
@@ -503,6 +514,12 @@ void TMainForm::SetExitWithoutAsking(bool withoutAsking)
 
 void TMainForm::CloseWindow()
 {
+    close();
+}
+
+void TMainForm::CloseWithoutAsking()
+{
+    m_closing = true;
     close();
 }
 
@@ -527,6 +544,23 @@ void TMainForm::SetLoginControlsEnabled(bool enabled)
     cbName->setEnabled(enabled);
     edPassword->setEnabled(enabled);
     btnLogin->setEnabled(enabled);
+}
+
+void TMainForm::SetConnectionLine(const QString &text)
+{
+    lblConnection->setText(text);
+    lblConnection->setVisible(!text.isEmpty());
+}
+
+void TMainForm::StartServerTimer()
+{
+    if (!m_closing && !timerServer->isActive())
+        timerServer->start();
+}
+
+void TMainForm::EndLoginWait()
+{
+    m_wait->EndWait();
 }
 
 void TMainForm::NameBoxChosen()
@@ -609,12 +643,13 @@ void TMainForm::LoginButtonClick()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty())
         QDir().mkpath(documents + QStringLiteral("/parlomex/Received Files"));
-    hide();
-    m_wait->show();
+    SendLogin();
 }
 
 void TMainForm::SendLogin()
 {
+    // The login leaves at once; the wait window stays up only until the answer arrives.
+    // Input that is refused is reported without hiding this window.
     const LoginSubmission result =
         SubmitFreshLogin(m_dm, *this, m_dialogs, cbName->currentText(), edPassword->text(),
                          cbName->isEnabled(), ReadSystemFacts());
@@ -624,13 +659,24 @@ void TMainForm::SendLogin()
         break;
     case LoginSubmission::EmptyName:
         break;
-    case LoginSubmission::Sent:
     case LoginSubmission::LinkDown:
         secondTimer->stop();
         AutoTimer->stop();
         break;
+    case LoginSubmission::Sent:
+        secondTimer->stop();
+        AutoTimer->stop();
+        hide();
+        m_wait->show();
+        break;
     }
-    update();
+}
+
+void TMainForm::LoginWaitTimedOut()
+{
+    ShowWindow();
+    if (!m_dm.LoggedIn)
+        SetConnectionLine(QStringLiteral("The server did not answer the login in time; please try again"));
 }
 
 // ---------------------------------------------------------------------------------

@@ -41,6 +41,9 @@ public:
 
     // MainWindowOps
     void SetLoginControlsEnabled(bool enabled) override;
+    void SetConnectionLine(const QString &text) override;
+    void StartServerTimer() override;
+    void EndLoginWait() override;
     void ShowContactPanel(const QString &ownName, const QString &accountLevel, bool supportPanel) override;
     void ResendPresence() override;
     ContactTreeOps &ContactTree() override;
@@ -56,6 +59,7 @@ public:
     void ShowWindow() override;
     void HideWindow() override;
     void CloseWindow() override;
+    void CloseWithoutAsking() override;
     void SetExitWithoutAsking(bool withoutAsking) override;
     void RequestExit() override;
     void StartOthersOnline() override;
@@ -94,6 +98,9 @@ public:
     QPushButton *btnRegister;
     QPushButton *btnForgetPassword;
     QPushButton *btnLogin;
+
+    // What the link is doing, under both panels; hidden while there is nothing to say.
+    QLabel *lblConnection;
 
     QWidget *pnlChat;
     QLabel *imProfileImage;
@@ -157,6 +164,7 @@ private:
     void SavePasswordClick();
     void WriteAutoLoginLine(bool on);
     void SendLogin();
+    void LoginWaitTimedOut();
     void ShowMiddlePanel(bool contacts);
     void OpenConversation(const QString &name, bool online);
     void OpenSitePage(const QString &path);

@@ -6,20 +6,20 @@
 
 namespace {
 
-constexpr int kDelayMs = 5000;
+constexpr int kTimeOutMs = 5000;
 constexpr int kSpinMs = 80;
 constexpr int kDots = 12;
 
 } // namespace
 
-TfrmloginWait::TfrmloginWait(std::function<void()> sendLogin, QWidget *parent)
+TfrmloginWait::TfrmloginWait(std::function<void()> timedOut, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ConTimer(new QTimer(this)),
-      m_sendLogin(std::move(sendLogin))
+      m_timedOut(std::move(timedOut))
 {
     setObjectName(QStringLiteral("frmloginWait"));
     setWindowTitle(QStringLiteral("Parlomex Messenger....."));
     setFixedSize(191, 189);
-    ConTimer->setInterval(kDelayMs);
+    ConTimer->setInterval(kTimeOutMs);
     ConTimer->setSingleShot(true);
     connect(ConTimer, &QTimer::timeout, this, &TfrmloginWait::ConTimerTimer);
     m_spin.setInterval(kSpinMs);
@@ -33,8 +33,14 @@ void TfrmloginWait::ConTimerTimer()
 {
     ConTimer->stop();
     hide();
-    if (m_sendLogin)
-        m_sendLogin();
+    if (m_timedOut)
+        m_timedOut();
+}
+
+void TfrmloginWait::EndWait()
+{
+    ConTimer->stop();
+    hide();
 }
 
 void TfrmloginWait::showEvent(QShowEvent *event)

@@ -5,18 +5,21 @@
 
 #include <functional>
 
-// The small window shown while a login is on its way: a spinner of its own, and after
-// five seconds (ConTimer) the login is sent and the window hides.
+// The small window shown while a login is on its way: a spinner of its own until the
+// server answers (EndWait). ConTimer is only the time-out: after five seconds without an
+// answer the window hides and reports it.
 class TfrmloginWait : public QWidget
 {
     Q_OBJECT
 
 public:
-    // `sendLogin` builds and sends the login; it runs once per showing.
-    explicit TfrmloginWait(std::function<void()> sendLogin, QWidget *parent = nullptr);
+    // `timedOut` runs when no answer came within the time-out.
+    explicit TfrmloginWait(std::function<void()> timedOut, QWidget *parent = nullptr);
 
     QTimer *ConTimer;
     void ConTimerTimer();
+    // The answer has arrived: the time-out stops and the window hides.
+    void EndWait();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -24,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::function<void()> m_sendLogin;
+    std::function<void()> m_timedOut;
     QTimer m_spin;
     int m_angle = 0;
 };
