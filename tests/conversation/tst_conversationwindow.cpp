@@ -869,6 +869,34 @@ private Q_SLOTS:
         QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
     }
 
+    // Beside a main window at the screen's left edge there is no room: the window opens
+    // inside the screen all the same. Moved and closed, the peer's next window comes
+    // back where it was left (kept in the profile's Data/windows.ini).
+    void windowStaysOnScreenAndKeepsItsPlace()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        alice.client.window->move(available.left() + 30, available.top() + 40);
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window);
+        QVERIFY2(available.contains(window->frameGeometry()), qPrintable(QDebug::toString(window->frameGeometry())));
+        QCOMPARE(window->frameGeometry().top(), alice.client.window->frameGeometry().top());
+
+        window->resize(500, 380);
+        window->move(available.left() + 150, available.top() + 60);
+        const QPoint there = window->pos();
+        const QSize size = window->size(); // at least what the window's layout needs
+        window->close();
+        QVERIFY(QTest::qWaitFor([&] { return alice.windows->Registry().Windows().isEmpty(); }));
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        TMsgForm *again = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(again);
+        QCOMPARE(again->pos(), there);
+        QCOMPARE(again->size(), size);
+    }
+
     // A double-click on an offline contact opens its window in the offline form; a
     // second one brings the same window back.
     void doubleClickOnContact()

@@ -593,8 +593,10 @@ void TMainForm::SetLoginControlsEnabled(bool enabled)
     edPassword->setEnabled(enabled);
     btnLogin->setEnabled(enabled);
     // The user starts typing the member name (a disabled box cannot take the focus, so
-    // it is given when the link comes up), unless a box of the panel has it already.
-    if (enabled && !LoginPanel->isAncestorOf(focusWidget()))
+    // it is given when the link comes up), unless typing has begun in one of the boxes.
+    const QWidget *focus = focusWidget();
+    const bool typing = focus && (focus == cbName || cbName->isAncestorOf(focus) || focus == edPassword);
+    if (enabled && !typing)
         cbName->setFocus();
 }
 
