@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -59,6 +60,55 @@ void KeepOnScreen(QWidget &window)
     const QRect fitted = FitInside(frame, screen->availableGeometry());
     if (fitted.topLeft() != frame.topLeft())
         window.move(fitted.topLeft());
+}
+
+namespace {
+
+// Watches a window for a second after it is shown, while the window manager places it
+// and puts its frame around it, and keeps it on the screen meanwhile.
+class FrameSettleWatcher : public QObject
+{
+public:
+    static inline const QString Name = QStringLiteral("FrameSettleWatcher");
+
+    explicit FrameSettleWatcher(QWidget &window) : QObject(&window), m_window(window)
+    {
+        setObjectName(Name);
+        window.installEventFilter(this);
+        // The frame can also grow around a window that does not move (a window shown
+        // again after hiding is put where its frame was, and the title bar is added
+        // above it): no event tells that, so the place is looked at a few times too.
+        auto *look = new QTimer(this);
+        look->setInterval(100);
+        connect(look, &QTimer::timeout, this, [this] {
+            KeepOnScreen(m_window);
+            if (++m_looks >= 10)
+                deleteLater();
+        });
+        look->start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            KeepOnScreen(m_window);
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    int m_looks = 0;
+};
+
+} // namespace
+
+void KeepOnScreenAfterShow(QWidget &window)
+{
+    KeepOnScreen(window);
+    // One watcher at a time: a window shown again within the moment keeps the first.
+    if (!window.findChild<QObject *>(FrameSettleWatcher::Name, Qt::FindDirectChildrenOnly))
+        new FrameSettleWatcher(window);
 }
 
 WindowPositions::WindowPositions(const QString &programFolder)

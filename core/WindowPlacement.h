@@ -17,9 +17,14 @@ class QWidget;
 QRect FitInside(const QRect &frame, const QRect &available);
 
 // Moves a shown top-level window into the available geometry of the screen that holds
-// most of it (the primary screen when none does). Run after show(): only then does the
-// frame have its final size.
+// most of it (the primary screen when none does).
 void KeepOnScreen(QWidget &window);
+
+// KeepOnScreen for a window just shown, now and again for a moment while the window
+// manager places it: on X11 the title bar arrives after show(), above the place the
+// window was given, and can push the frame past the screen's top (also when a hidden
+// window is shown again).
+void KeepOnScreenAfterShow(QWidget &window);
 
 // Where windows were when they closed, kept in the program folder's Data/windows.ini
 // between runs: by a kind ("main", "conversation") and, for conversations, the peer.

@@ -79,7 +79,7 @@ TMsgForm *ConversationWindows::OpenConversationWith(const QString &name, int id,
     window->show();
     if (!remembered)
         place();
-    KeepOnScreen(*window);
+    KeepOnScreenAfterShow(*window);
     return window;
 }
 
@@ -105,7 +105,7 @@ bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QSt
         window->ResetConversationWindow();
         window->setWindowState(Qt::WindowMinimized);
         window->show();
-        KeepOnScreen(*window);
+        KeepOnScreenAfterShow(*window);
         window->ShowStatusText(m_dm.Text(30));
         m_registry.AppendRow(window->Token(), sender, true);
         // No pause for the new window to settle: events handled during one could put a

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -240,6 +241,11 @@ QWidget *TMainForm::BuildLoginPanel()
     lbStatus->setText(QStringLiteral("Online"));
     lbStatus->setMenu(pmUserStatus);
     lbStatus->setPopupMode(QToolButton::InstantPopup);
+    // Wide enough for the longest presence and the menu arrow beside it, whichever is
+    // shown: the arrow was drawn over the end of "Online".
+    const int longest = lbStatus->fontMetrics().horizontalAdvance(QStringLiteral("Invisible"));
+    const int arrow = lbStatus->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, lbStatus);
+    lbStatus->setMinimumWidth(longest + 2 * arrow + 12);
     statusRow->addWidget(lbStatus);
     statusRow->addStretch();
     layout->addLayout(statusRow);
@@ -487,7 +493,7 @@ void TMainForm::showEvent(QShowEvent *event)
         m_firstShow = false;
         FormShow();
     }
-    KeepOnScreen(*this);
+    KeepOnScreenAfterShow(*this);
 }
 
 void TMainForm::FormShow()
@@ -596,8 +602,11 @@ void TMainForm::SetLoginControlsEnabled(bool enabled)
     // it is given when the link comes up), unless typing has begun in one of the boxes.
     const QWidget *focus = focusWidget();
     const bool typing = focus && (focus == cbName || cbName->isAncestorOf(focus) || focus == edPassword);
-    if (enabled && !typing)
+    if (enabled && !typing) {
         cbName->setFocus();
+        // A remembered name is selected: typing replaces it, Tab keeps it.
+        cbName->lineEdit()->selectAll();
+    }
 }
 
 void TMainForm::SetConnectionLine(const QString &text)
