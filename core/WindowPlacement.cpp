@@ -2,6 +2,7 @@
 
 #include "ProgramFolder.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -60,6 +61,22 @@ void KeepOnScreen(QWidget &window)
     const QRect fitted = FitInside(frame, screen->availableGeometry());
     if (fitted.topLeft() != frame.topLeft())
         window.move(fitted.topLeft());
+}
+
+void WidenForTitle(QWidget &window)
+{
+    // The desktop shows "title — program" (Qt adds the program's display name), in its
+    // own font, usually bold; the icon and three buttons take about this much beside it.
+    constexpr int kTitleBarButtons = 140;
+    QString shown = window.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shown.endsWith(program))
+        shown += QStringLiteral(" \u2014 ") + program;
+    QFont font = window.font();
+    font.setBold(true);
+    const int needed = QFontMetrics(font).horizontalAdvance(shown) + kTitleBarButtons;
+    if (window.width() < needed)
+        window.resize(needed, window.height());
 }
 
 namespace {

@@ -26,6 +26,11 @@ void KeepOnScreen(QWidget &window);
 // window is shown again).
 void KeepOnScreenAfterShow(QWidget &window);
 
+// Widens a window that is too narrow for its title (as the title bar shows it, with the
+// program's name after it and the frame's buttons beside it), so that the title is not
+// cut. Run before showing.
+void WidenForTitle(QWidget &window);
+
 // Where windows were when they closed, kept in the program folder's Data/windows.ini
 // between runs: by a kind ("main", "conversation") and, for conversations, the peer.
 class WindowPositions

@@ -2,6 +2,7 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -69,6 +70,29 @@ private Q_SLOTS:
         QVERIFY(available.contains(window->frameGeometry()));
         QCOMPARE(window->size(), QSize(300, 200));
         QCOMPARE(window->frameGeometry().left(), available.left());
+    }
+
+    // A window too narrow for its title grows until the title fits beside the frame's
+    // buttons; a wide one keeps its width.
+    void narrowWindowsGrowForTheirTitle()
+    {
+        QApplication::setApplicationDisplayName(QStringLiteral("Parlomex"));
+        QWidget narrow(nullptr, Qt::Window);
+        narrow.setWindowTitle(QStringLiteral("Create Custom Message For Buddy List"));
+        narrow.resize(200, 120);
+        WidenForTitle(narrow);
+        QFont bold = narrow.font();
+        bold.setBold(true);
+        const int title =
+            QFontMetrics(bold).horizontalAdvance(narrow.windowTitle() + QStringLiteral(" \u2014 Parlomex"));
+        QVERIFY2(narrow.width() > title, qPrintable(QStringLiteral("%1 for %2").arg(narrow.width()).arg(title)));
+        QCOMPARE(narrow.height(), 120);
+
+        QWidget wide(nullptr, Qt::Window);
+        wide.setWindowTitle(QStringLiteral("Profile..."));
+        wide.resize(700, 500);
+        WidenForTitle(wide);
+        QCOMPARE(wide.size(), QSize(700, 500));
     }
 
     // Places survive the program (a new reader sees them); a peer's name is a key of

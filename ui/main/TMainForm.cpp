@@ -988,7 +988,10 @@ void TMainForm::ShowAboutWindow(bool downloadNotice)
     if (!m_about)
         m_about = new TfrmdownloadClick(m_dm, m_shell, this);
     m_about->SetDownloadNoticeVisible(downloadNotice);
+    const bool shown = m_about->isVisible();
     m_about->show();
+    if (!shown)
+        KeepOnScreenAfterShow(*m_about);
     m_about->raise();
 }
 
