@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -682,7 +683,7 @@ private Q_SLOTS:
         TestClient bob(Port());
         QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
         TMsgForm *window = alice.Open(QStringLiteral("bob"));
-        window->move(300, 200);
+        window->move(100, 200); // room for the shake on every side
         const QPoint home = window->pos();
         window->showMinimized();
 
@@ -831,12 +832,17 @@ private Q_SLOTS:
     {
         Member alice(Port());
         QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
-        alice.client.window->move(700, 120);
-        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        // The main window at the screen's right edge; the conversation goes left of it,
+        // as far as the screen lets it (the test screen is narrower than both).
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        TMainForm &main = *alice.client.window;
+        main.move(available.right() + 1 - main.frameGeometry().width(), available.top() + 120);
+        Q_EMIT main.OpenConversationRequested(QStringLiteral("bob"), true, 7);
         TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
         QVERIFY(window);
-        QCOMPARE(window->frameGeometry().right() + 1, alice.client.window->frameGeometry().left());
-        QCOMPARE(window->frameGeometry().top(), alice.client.window->frameGeometry().top());
+        QCOMPARE(window->frameGeometry().left(),
+                 qMax(available.left(), main.frameGeometry().left() - window->frameGeometry().width()));
+        QCOMPARE(window->frameGeometry().top(), main.frameGeometry().top());
         QCOMPARE(window->PeerId(), QStringLiteral("7"));
         window->showMinimized();
         Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
