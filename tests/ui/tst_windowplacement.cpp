@@ -72,6 +72,23 @@ private Q_SLOTS:
         QCOMPARE(window->frameGeometry().left(), available.left());
     }
 
+    // A window just shown is kept on the screen while the window manager settles it (a
+    // title bar added above it pushes it up); once settled, where the user puts it is
+    // the user's choice.
+    void aWindowJustShownIsKeptOnTheScreenWhileItSettles()
+    {
+        const QRect available = Available();
+        const auto window = ShownWindow(QRect(available.left() + 100, available.top() + 100, 300, 200));
+        KeepOnScreenAfterShow(*window);
+        window->move(available.left() + 100, available.top() - 40);
+        QVERIFY(QTest::qWaitFor([&] { return available.contains(window->frameGeometry()); }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !window->findChild<QObject *>(QStringLiteral("FrameSettleWatcher")); }));
+        window->move(available.left() - 50, available.top() + 100);
+        QCoreApplication::processEvents();
+        QVERIFY2(window->frameGeometry().left() < available.left(), qPrintable(QDebug::toString(window->pos())));
+    }
+
     // A window too narrow for its title grows until the title fits beside the frame's
     // buttons; a wide one keeps its width.
     void narrowWindowsGrowForTheirTitle()
