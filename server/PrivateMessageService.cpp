@@ -178,7 +178,8 @@ void PrivateMessageService::Buzz(ClientConnection &connection, const WireMessage
 void PrivateMessageService::GetPhoto(ClientConnection &connection, const WireMessage &message)
 {
     // Photos are public details (GetUserIdDColor gives them too); an empty name tells
-    // the client there is none.
+    // the client there is none. The member asked for is named back, so that the answer
+    // reaches that member's window.
     const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1));
-    connection.Send(BuildWireMessage(u"RGetPMUSERPhoto", {peer ? peer->Photo : QString()}));
+    connection.Send(BuildWireMessage(u"RGetPMUSERPhoto", {peer ? peer->Photo : QString(), message.Field(1)}));
 }
