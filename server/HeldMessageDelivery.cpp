@@ -1,7 +1,11 @@
 #include "HeldMessageDelivery.h"
 
 #include "ClientConnection.h"
+#include "DatabaseThread.h"
+#include "LiveDirectory.h"
+#include "MemberWrites.h"
 #include "OfflineMessageStore.h"
+#include "ServerLog.h"
 #include "Session.h"
 #include "WireMessage.h"
 
@@ -21,10 +25,23 @@ void HeldMessageDelivery::Start(ClientConnection &connection)
     if (it == m_progress.end()) {
         Progress progress;
         progress.Recipient = session->Account.Id;
+        progress.LastQueuedId = m_forgetting.value(progress.Recipient, 0);
         it = m_progress.insert(connection.Id(), progress);
     }
     it->Exhausted = false;
     Fill(connection, *it);
+}
+
+void HeldMessageDelivery::Arrived(qint64 recipientId)
+{
+    ClientConnection *connection = m_live.Find(recipientId);
+    if (!connection)
+        return;
+    const auto it = m_progress.find(connection->Id());
+    if (it == m_progress.end())
+        return; // its delivery starts with its contact list
+    it->Exhausted = false;
+    Fill(*connection, *it);
 }
 
 void HeldMessageDelivery::Written(ClientConnection &connection)
@@ -46,8 +63,20 @@ void HeldMessageDelivery::Confirm(ClientConnection &connection, Progress &progre
     }
     if (written == 0)
         return;
-    if (!m_held.RemoveThrough(progress.Recipient, lastWritten))
-        connection.Log(QStringLiteral("held messages delivered but not removed: %1").arg(m_held.Error()));
+    const qint64 recipient = progress.Recipient;
+    m_forgetting.insert(recipient, lastWritten);
+    m_database.Post<WriteOutcome>(
+        [recipient, lastWritten](DatabaseThread::Stores &stores) {
+            return WriteOutcome::Of(stores.Held.RemoveThrough(recipient, lastWritten), stores.Held.Error());
+        },
+        [this, recipient, lastWritten](const WriteOutcome &outcome) {
+            if (!outcome.Ok)
+                LogLine(QStringLiteral("held messages of member %1 delivered but not removed: %2")
+                            .arg(recipient)
+                            .arg(outcome.Error));
+            if (m_forgetting.value(recipient) == lastWritten)
+                m_forgetting.remove(recipient);
+        });
     progress.Delivered += written;
     ReportIfDone(connection, progress);
 }
