@@ -61,7 +61,7 @@ void ContactService::AddCList(ClientConnection &connection, const WireMessage &m
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, contactId](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Accounts.AddContact(ownId, contactId), stores.Accounts.Error());
+            return WriteOutcome::Of(stores.Accounts.AddContact(ownId, contactId), stores.Accounts);
         },
         [this, ownId, contact = *contact](ClientConnection *member, const WriteOutcome &outcome) {
             if (outcome.Ok)
@@ -94,7 +94,7 @@ void ContactService::DelCList(ClientConnection &connection, const WireMessage &m
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, contactId = contact->Id](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Accounts.RemoveContact(ownId, contactId), stores.Accounts.Error());
+            return WriteOutcome::Of(stores.Accounts.RemoveContact(ownId, contactId), stores.Accounts);
         },
         [this, ownId, contactId = contact->Id, name = contact->Name](ClientConnection *member,
                                                                       const WriteOutcome &outcome) {

@@ -92,7 +92,7 @@ void CustomMessageService::Remove(ClientConnection &connection, const WireMessag
     m_writes.Run<WriteOutcome>(
         connection,
         [own, text = message.Field(2)](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Contacts.RemoveCustomMessage(own, text), stores.Contacts.Error());
+            return WriteOutcome::Of(stores.Contacts.RemoveCustomMessage(own, text), stores.Contacts);
         },
         [](ClientConnection *member, const WriteOutcome &outcome) {
             if (member && !outcome.Ok)

@@ -67,7 +67,7 @@ void HeldMessageDelivery::Confirm(ClientConnection &connection, Progress &progre
     m_forgetting.insert(recipient, lastWritten);
     m_database.Post<WriteOutcome>(
         [recipient, lastWritten](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Held.RemoveThrough(recipient, lastWritten), stores.Held.Error());
+            return WriteOutcome::Of(stores.Held.RemoveThrough(recipient, lastWritten), stores.Held);
         },
         [this, recipient, lastWritten](const WriteOutcome &outcome) {
             if (!outcome.Ok)

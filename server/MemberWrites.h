@@ -12,7 +12,11 @@ struct WriteOutcome
     bool Ok = true;
     QString Error;
 
-    static WriteOutcome Of(bool ok, const QString &error) { return ok ? WriteOutcome{} : WriteOutcome{false, error}; }
+    // store's Error() is read only after the write has run.
+    template <typename Store> static WriteOutcome Of(bool ok, const Store &store)
+    {
+        return ok ? WriteOutcome{} : WriteOutcome{false, store.Error()};
+    }
 };
 
 // The writes a logged-in member's requests make. Each runs on the database thread

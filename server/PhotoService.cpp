@@ -41,7 +41,7 @@ void PhotoService::Store(ClientConnection &connection, const QString &fileName, 
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, fileName](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Accounts.SetPhoto(ownId, fileName), stores.Accounts.Error());
+            return WriteOutcome::Of(stores.Accounts.SetPhoto(ownId, fileName), stores.Accounts);
         },
         [this, ownId, fileName, request](ClientConnection *member, const WriteOutcome &outcome) {
             if (outcome.Ok) {

@@ -55,7 +55,7 @@ void PrivacyService::Block(ClientConnection &connection, const WireMessage &mess
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, targetId](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Contacts.Block(ownId, targetId), stores.Contacts.Error());
+            return WriteOutcome::Of(stores.Contacts.Block(ownId, targetId), stores.Contacts);
         },
         [this, ownId, targetId, command, reply](ClientConnection *member, const WriteOutcome &outcome) {
             if (outcome.Ok)
@@ -99,7 +99,7 @@ void PrivacyService::RemoveBlock(ClientConnection &connection, const WireMessage
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, targetId](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Contacts.Unblock(ownId, targetId), stores.Contacts.Error());
+            return WriteOutcome::Of(stores.Contacts.Unblock(ownId, targetId), stores.Contacts);
         },
         [this, ownId, targetId, reply](ClientConnection *member, const WriteOutcome &outcome) {
             if (outcome.Ok)
@@ -146,7 +146,7 @@ void PrivacyService::SetLevel(ClientConnection &connection, const WireMessage &m
     m_writes.Run<WriteOutcome>(
         connection,
         [ownId, level](DatabaseThread::Stores &stores) {
-            return WriteOutcome::Of(stores.Contacts.SetPrivacyLevel(ownId, level), stores.Contacts.Error());
+            return WriteOutcome::Of(stores.Contacts.SetPrivacyLevel(ownId, level), stores.Contacts);
         },
         [this, ownId, level](ClientConnection *member, const WriteOutcome &outcome) {
             if (outcome.Ok)
