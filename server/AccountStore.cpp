@@ -175,10 +175,12 @@ bool AccountStore::RemoveContact(qint64 ownerId, qint64 contactId)
     return Run(QStringLiteral("DELETE FROM contacts WHERE owner_id = ? AND contact_id = ?"), {ownerId, contactId});
 }
 
-QStringList AccountStore::TickerTexts() const
+QStringList AccountStore::TickerTexts(bool *ok) const
 {
     QStringList texts;
     const PreparedStatements::Result query = m_statements.Run(QStringLiteral("SELECT text FROM ticker_texts ORDER BY id"));
+    if (ok)
+        *ok = bool(query);
     if (!query) {
         m_error = m_statements.Error();
         return texts;

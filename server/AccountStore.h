@@ -37,7 +37,7 @@ public:
     bool AddContact(qint64 ownerId, qint64 contactId);
     bool RemoveContact(qint64 ownerId, qint64 contactId);
 
-    QStringList TickerTexts() const;
+    QStringList TickerTexts(bool *ok = nullptr) const;
     bool AddTickerText(const QString &text);
 
     QString Error() const { return m_error; }

@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "ClientConnection.h"
 #include "ContactMessages.h"
+#include "DatabaseFailure.h"
 #include "LiveDirectory.h"
 #include "MemberWrites.h"
 #include "PresenceService.h"
@@ -44,7 +45,7 @@ void ContactService::AddCList(ClientConnection &connection, const WireMessage &m
     bool read = false;
     std::optional<AccountRecord> contact = m_store.FindByName(message.Field(2), &read);
     if (!read) {
-        MemberWrites::Failed(connection, message.Command, m_store.Error());
+        DatabaseFailure::Answer(connection, message.Command, m_store.Error());
         return;
     }
     if (!contact) {
@@ -71,7 +72,7 @@ void ContactService::AddCList(ClientConnection &connection, const WireMessage &m
             if (outcome.Ok)
                 member->Send(ContactMessages::Listed(contact, m_presence.ShownOf(contact.Id)));
             else
-                MemberWrites::Failed(*member, QStringLiteral("AddCList"), outcome.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("AddCList"), outcome.Error);
         });
 }
 
@@ -83,7 +84,7 @@ void ContactService::DelCList(ClientConnection &connection, const WireMessage &m
     bool read = false;
     const std::optional<AccountRecord> contact = m_store.FindByName(named, &read);
     if (!read) {
-        MemberWrites::Failed(connection, message.Command, m_store.Error());
+        DatabaseFailure::Answer(connection, message.Command, m_store.Error());
         return;
     }
     if (!contact) {
@@ -103,7 +104,7 @@ void ContactService::DelCList(ClientConnection &connection, const WireMessage &m
             if (!member)
                 return;
             if (!outcome.Ok) {
-                MemberWrites::Failed(*member, QStringLiteral("DelCList"), outcome.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("DelCList"), outcome.Error);
                 return;
             }
             const ShownPresence shown = m_presence.ShownOf(contactId);
@@ -113,8 +114,15 @@ void ContactService::DelCList(ClientConnection &connection, const WireMessage &m
 
 void ContactService::GetBInfo(ClientConnection &connection, const WireMessage &)
 {
+    bool read = false;
+    const QStringList tickers = m_store.TickerTexts(&read);
+    if (!read) {
+        // Asked again and again in the background: logged, not shown.
+        DatabaseFailure::Log(connection, QStringLiteral("GetBInfo"), m_store.Error());
+        return;
+    }
     QByteArray text;
-    for (const QString &ticker : m_store.TickerTexts())
+    for (const QString &ticker : tickers)
         text += BuildWireMessage(u"RGetBInfo", {ticker});
     if (!text.isEmpty())
         connection.Send(text);
@@ -127,7 +135,7 @@ void ContactService::GetUserIdDColor(ClientConnection &connection, const WireMes
     bool read = false;
     const std::optional<AccountRecord> account = m_store.FindByName(message.Field(1), &read);
     if (!read) {
-        connection.Log(QStringLiteral("GetUserIdDColor failed: database: %1").arg(m_store.Error()));
+        DatabaseFailure::Log(connection, message.Command, m_store.Error());
         return;
     }
     if (!account) {

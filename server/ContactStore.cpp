@@ -205,6 +205,7 @@ bool ContactStore::RemoveCustomMessage(qint64 accountId, const QString &text)
 
 std::optional<ContactStore::Banner> ContactStore::NextBanner(qint64 afterId) const
 {
+    m_error.clear(); // no banner must not be read as an earlier failure
     for (const qint64 after : {afterId, qint64(0)}) {
         const PreparedStatements::Result query = m_statements.Run(
             QStringLiteral("SELECT id, text, seconds FROM banners WHERE id > ? ORDER BY id LIMIT 1"), {after});

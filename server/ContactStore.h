@@ -46,7 +46,8 @@ public:
         QString Text;
         int Seconds = 0;
     };
-    // The banner after afterId, wrapping round to the first; nothing when there is none.
+    // The banner after afterId, wrapping round to the first; nothing when there is none
+    // (Error() empty) or the database failed.
     std::optional<Banner> NextBanner(qint64 afterId) const;
     bool AddBanner(const QString &text, int seconds);
 

@@ -2,6 +2,7 @@
 
 #include "ClientConnection.h"
 #include "ContactStore.h"
+#include "DatabaseFailure.h"
 #include "MemberWrites.h"
 #include "ServerLog.h"
 #include "WireMessage.h"
@@ -65,18 +66,18 @@ void CustomMessageService::Make(ClientConnection &connection, const WireMessage 
                     u"RSysShowMsg", {QStringLiteral("You can keep at most %1 custom messages.").arg(kMaxMessages)}));
                 break;
             case ContactStore::Saved::Failed:
-                MemberWrites::Failed(*member, QStringLiteral("MakeCustomMessage"), result.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("MakeCustomMessage"), result.Error);
                 break;
             }
         });
 }
 
-void CustomMessageService::List(ClientConnection &connection, const WireMessage &)
+void CustomMessageService::List(ClientConnection &connection, const WireMessage &message)
 {
     bool read = false;
     const QStringList texts = m_contacts.CustomMessages(connection.CurrentSession()->Account.Id, &read);
     if (!read) {
-        connection.Log(QStringLiteral("GetCustomMessage failed: database: %1").arg(m_contacts.Error()));
+        DatabaseFailure::Answer(connection, message.Command, m_contacts.Error());
         return;
     }
     QByteArray text;
@@ -96,6 +97,6 @@ void CustomMessageService::Remove(ClientConnection &connection, const WireMessag
         },
         [](ClientConnection *member, const WriteOutcome &outcome) {
             if (member && !outcome.Ok)
-                MemberWrites::Failed(*member, QStringLiteral("removeCustomMessage"), outcome.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("removeCustomMessage"), outcome.Error);
         });
 }

@@ -55,10 +55,6 @@ public:
         });
     }
 
-    // What a member is told when the database did not take its change: logged with
-    // the reason, and a box on the client.
-    static void Failed(ClientConnection &connection, const QString &request, const QString &error);
-
     DatabaseThread &Database() { return m_database; }
 
 private:

@@ -1,6 +1,7 @@
 #include "PhotoService.h"
 
 #include "ClientConnection.h"
+#include "DatabaseFailure.h"
 #include "LiveDirectory.h"
 #include "MemberWrites.h"
 #include "ServerLog.h"
@@ -51,7 +52,7 @@ void PhotoService::Store(ClientConnection &connection, const QString &fileName, 
             if (!member)
                 return;
             if (!outcome.Ok)
-                MemberWrites::Failed(*member, request, outcome.Error);
+                DatabaseFailure::Answer(*member, request, outcome.Error);
             else if (fileName.isEmpty())
                 member->Log(QStringLiteral("photo cleared"));
             else

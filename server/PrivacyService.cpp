@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "ClientConnection.h"
 #include "ContactStore.h"
+#include "DatabaseFailure.h"
 #include "LiveDirectory.h"
 #include "MemberWrites.h"
 #include "ServerLog.h"
@@ -37,7 +38,7 @@ void PrivacyService::Block(ClientConnection &connection, const WireMessage &mess
     bool read = false;
     const std::optional<AccountRecord> target = m_store.FindByName(message.Field(2), &read);
     if (!read) {
-        MemberWrites::Failed(connection, message.Command, m_store.Error());
+        DatabaseFailure::Answer(connection, message.Command, m_store.Error());
         return;
     }
     if (!target) {
@@ -65,7 +66,7 @@ void PrivacyService::Block(ClientConnection &connection, const WireMessage &mess
             if (outcome.Ok)
                 member->Send(reply);
             else
-                MemberWrites::Failed(*member, command, outcome.Error);
+                DatabaseFailure::Answer(*member, command, outcome.Error);
         });
 }
 
@@ -86,7 +87,7 @@ void PrivacyService::RemoveBlock(ClientConnection &connection, const WireMessage
     bool read = false;
     const std::optional<AccountRecord> target = m_store.FindByName(message.Field(2), &read);
     if (!read) {
-        MemberWrites::Failed(connection, message.Command, m_store.Error());
+        DatabaseFailure::Answer(connection, message.Command, m_store.Error());
         return;
     }
     if (!target) {
@@ -109,7 +110,7 @@ void PrivacyService::RemoveBlock(ClientConnection &connection, const WireMessage
             if (outcome.Ok)
                 member->Send(reply);
             else
-                MemberWrites::Failed(*member, QStringLiteral("RDelBLists"), outcome.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("RDelBLists"), outcome.Error);
         });
 }
 
@@ -118,7 +119,7 @@ void PrivacyService::GetBlockList(ClientConnection &connection, const WireMessag
     bool read = false;
     const QStringList names = m_contacts.BlockedNames(connection.CurrentSession()->Account.Id, &read);
     if (!read) {
-        MemberWrites::Failed(connection, message.Command, m_contacts.Error());
+        DatabaseFailure::Answer(connection, message.Command, m_contacts.Error());
         return;
     }
     QByteArray text;
@@ -152,6 +153,6 @@ void PrivacyService::SetLevel(ClientConnection &connection, const WireMessage &m
             if (outcome.Ok)
                 m_live.SetPrivacyLevel(ownId, level);
             else if (member)
-                MemberWrites::Failed(*member, QStringLiteral("privarcyOption"), outcome.Error);
+                DatabaseFailure::Answer(*member, QStringLiteral("privarcyOption"), outcome.Error);
         });
 }

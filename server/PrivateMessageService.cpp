@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "ClientConnection.h"
+#include "DatabaseFailure.h"
 #include "LiveDirectory.h"
 #include "MemberWrites.h"
 #include "OfflineMessageStore.h"
@@ -248,7 +249,7 @@ void PrivateMessageService::GetPhoto(ClientConnection &connection, const WireMes
     const std::optional<AccountRecord> peer = m_store.FindByName(message.Field(1), &read);
     if (!read) {
         // No answer rather than a wrong one: the window keeps no photo.
-        connection.Log(QStringLiteral("GetPMUSERPhoto failed: database: %1").arg(m_store.Error()));
+        DatabaseFailure::Log(connection, message.Command, m_store.Error());
         return;
     }
     connection.Send(BuildWireMessage(u"RGetPMUSERPhoto", {peer ? peer->Photo : QString()}));

@@ -13,7 +13,7 @@
 namespace {
 
 const QString kPassword = QStringLiteral("secret1");
-const QString kNotSaved = QStringLiteral("The server could not save this change. Please try again later.");
+const QString kNotSaved = QStringLiteral("The server could not do this just now. Please try again later.");
 const QString kNotStored = QStringLiteral("Message not sent: the server could not store it.");
 
 // Another program holding the database's write lock, as an administration command
