@@ -16,10 +16,10 @@ void ContactService::GetAllOnLine(ClientConnection &connection, const WireMessag
     if (!lists)
         return;
     QByteArray text;
-    for (const AccountRecord &contact : lists->ContactsByName()) {
-        const ShownPresence shown = m_presence.ShownOf(contact.Id);
-        if (shown.Online)
-            text += ContactMessages::Listed(contact, shown);
+    for (const qint64 contactId : lists->ContactsByName()) {
+        const Session *contact = m_live.FindSession(contactId);
+        if (contact && contact->Shown.Online)
+            text += ContactMessages::Listed(contact->Account, contact->Shown);
     }
     if (!text.isEmpty())
         connection.Send(text);
@@ -31,9 +31,13 @@ void ContactService::GetCList(ClientConnection &connection, const WireMessage &)
     if (!lists)
         return;
     QByteArray text;
-    for (const AccountRecord &contact : lists->ContactsByName()) {
-        if (!m_presence.ShownOf(contact.Id).Online)
-            text += ContactMessages::CLOffLine(contact);
+    for (const qint64 contactId : lists->ContactsByName()) {
+        if (m_presence.ShownOf(contactId).Online)
+            continue;
+        AccountRecord contact;
+        contact.Id = contactId;
+        contact.Name = lists->Contacts.value(contactId);
+        text += ContactMessages::CLOffLine(contact);
     }
     if (!text.isEmpty())
         connection.Send(text);
@@ -57,7 +61,6 @@ void ContactService::AddCList(ClientConnection &connection, const WireMessage &m
         connection.Log(QStringLiteral("refused: AddCList of the member itself"));
         return;
     }
-    contact->PasswordHash.clear();
     const qint64 ownId = own.Id, contactId = contact->Id;
     m_writes.Run<WriteOutcome>(
         connection,

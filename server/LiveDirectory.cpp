@@ -69,9 +69,7 @@ void LiveDirectory::Listed(qint64 ownerId, const AccountRecord &contact)
     const auto it = m_members.find(ownerId);
     if (it == m_members.end())
         return;
-    AccountRecord kept = contact;
-    kept.PasswordHash.clear();
-    it->Lists.Contacts.insert(contact.Id, kept);
+    it->Lists.Contacts.insert(contact.Id, contact.Name);
     Watch(ownerId, contact.Id);
 }
 

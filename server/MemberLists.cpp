@@ -6,13 +6,18 @@
 
 #include <algorithm>
 
-QList<AccountRecord> MemberLists::ContactsByName() const
+QList<qint64> MemberLists::ContactsByName() const
 {
-    QList<AccountRecord> sorted = Contacts.values();
-    std::sort(sorted.begin(), sorted.end(), [](const AccountRecord &a, const AccountRecord &b) {
-        return AccountRules::NameKey(a.Name) < AccountRules::NameKey(b.Name);
-    });
-    return sorted;
+    QList<std::pair<QString, qint64>> keyed;
+    keyed.reserve(Contacts.size());
+    for (auto it = Contacts.cbegin(); it != Contacts.cend(); ++it)
+        keyed.append({AccountRules::NameKey(it.value()), it.key()});
+    std::sort(keyed.begin(), keyed.end());
+    QList<qint64> ids;
+    ids.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        ids << entry.second;
+    return ids;
 }
 
 std::optional<MemberLists> MemberLists::Load(const AccountStore &accounts, const ContactStore &contacts,
@@ -20,10 +25,8 @@ std::optional<MemberLists> MemberLists::Load(const AccountStore &accounts, const
 {
     MemberLists lists;
     bool ok = false;
-    for (AccountRecord contact : accounts.ContactsOf(accountId, &ok)) {
-        contact.PasswordHash.clear();
-        lists.Contacts.insert(contact.Id, contact);
-    }
+    for (const AccountRecord &contact : accounts.ContactsOf(accountId, &ok))
+        lists.Contacts.insert(contact.Id, contact.Name);
     if (!ok) {
         *error = accounts.Error();
         return std::nullopt;
