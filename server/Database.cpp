@@ -83,12 +83,14 @@ int CountStatement(unsigned type, void *context, void *statement, void *)
 {
     if (type != SQLITE_TRACE_STMT)
         return 0;
-    g_statements.fetchAndAddRelaxed(1);
+    const quint64 number = g_statements.fetchAndAddRelaxed(1) + 1;
     if (g_logStatements.loadRelaxed() != 0) {
         // sqlite3_sql is the text as prepared: placeholders, no bound values.
         const char *text = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-        LogLine(QStringLiteral("sql %1: %2")
-                    .arg(QString::fromUtf8(*static_cast<const QByteArray *>(context)), QString::fromUtf8(text)));
+        LogLine(QStringLiteral("sql %1 #%2: %3")
+                    .arg(QString::fromUtf8(*static_cast<const QByteArray *>(context)))
+                    .arg(number)
+                    .arg(QString::fromUtf8(text)));
     }
     return 0;
 }
@@ -110,11 +112,6 @@ Database::~Database()
 QString Database::FileName(const QString &dataDir)
 {
     return QDir(dataDir).filePath(QStringLiteral("parlomexd.sqlite"));
-}
-
-quint64 Database::StatementCount()
-{
-    return g_statements.loadRelaxed();
 }
 
 void Database::SetStatementLog(bool on)

@@ -29,10 +29,9 @@ public:
     bool Open(const QString &dataDir, const Options &options);
     bool Open(const QString &dataDir) { return Open(dataDir, Options()); }
 
-    // Every statement run on any connection of this process is counted; with the log
-    // on, each one is also a log line "sql ROLE: STATEMENT" (the text with its
-    // placeholders, never the values bound to them).
-    static quint64 StatementCount();
+    // With the log on, every statement run on any connection of this process is a log
+    // line "sql ROLE #N: STATEMENT": N counts the statements the process has run, the
+    // text has its placeholders, never the values bound to them.
     static void SetStatementLog(bool on);
 
     QSqlDatabase Connection() const { return QSqlDatabase::database(m_name, false); }
