@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 // The statements of one connection, each prepared the first time it runs and run
 // again with new values after that. A statement's rows are let go as soon as its

@@ -195,6 +195,12 @@ void TestServerStorage::changesReachTheLiveMembersAndLast()
         a.Send(u"privarcyOption", {alice, "2"});
         QVERIFY(a.Next(u"RDelBList"));
         QVERIFY(a.Sync());
+        // Unlisted: bob's presence no longer reaches alice.
+        b.Send(u"makeOnlineStatus", {bob});
+        QVERIFY(b.Sync());
+        QVERIFY(a.Sync());
+        QCOMPARE(a.View.OnlineNames(), QStringList{alice});
+        QCOMPARE(a.View.Offline, QStringList{});
         b.Send(u"PrivMsg", {alice, bob, "not listed", "t2"});
         QVERIFY(b.Next(u"RNotPrivateMsg"));
         QVERIFY(a.TakeAll(u"PrivMsg").isEmpty());
