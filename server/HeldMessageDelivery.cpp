@@ -28,7 +28,12 @@ void HeldMessageDelivery::Start(ClientConnection &connection)
         progress.LastQueuedId = m_forgetting.value(progress.Recipient, 0);
         it = m_progress.insert(connection.Id(), progress);
     }
-    it->Exhausted = false;
+    // The client asks for its list every few seconds: once nothing is left, only a
+    // failed read is tried again; a message held later wakes the delivery (Arrived).
+    if (it->ReadFailed) {
+        it->ReadFailed = false;
+        it->Exhausted = false;
+    }
     Fill(connection, *it);
 }
 
@@ -96,8 +101,10 @@ void HeldMessageDelivery::Fill(ClientConnection &connection, Progress &progress)
         bool ok = false;
         const QList<OfflineMessageStore::Held> rows =
             m_held.Waiting(progress.Recipient, progress.LastQueuedId, kRowsPerRead, &ok);
-        if (!ok)
+        if (!ok) {
             connection.Log(QStringLiteral("held messages not read: %1").arg(m_held.Error()));
+            progress.ReadFailed = true;
+        }
         if (rows.isEmpty()) {
             // Also after a failed read: the next request for the list tries again.
             progress.Exhausted = true;

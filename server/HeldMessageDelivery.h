@@ -27,7 +27,8 @@ public:
     }
 
     // The member logged in on connection is ready for its messages (asked again, it
-    // goes on where it was; it never writes a message twice on one connection).
+    // goes on where it was; it never writes a message twice on one connection, and
+    // once all are written it does not look again until one is held: Arrived).
     void Start(ClientConnection &connection);
     // Some of the connection's output has been written.
     void Written(ClientConnection &connection);
@@ -47,6 +48,7 @@ private:
         qint64 LastQueuedId = 0; // the messages up to this one have been handed to the socket
         QList<Sent> Unwritten;   // handed to the socket, not yet written by it
         bool Exhausted = false;  // nothing more was waiting at the last look
+        bool ReadFailed = false; // the last look failed: the next Start looks again
         int Delivered = 0;       // written since the last log line
     };
 

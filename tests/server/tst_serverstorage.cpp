@@ -116,17 +116,21 @@ QStringList TestServerStorage::NewMembers(const QStringList &bases)
 
 void TestServerStorage::liveRequestsRunNoStatement_data()
 {
-    // What alice sends (her name and bob's are put in), and what bob must receive.
+    // What alice sends (her name and bob's are put in), and what bob (or alice herself)
+    // must receive.
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("received");
-    QTest::newRow("private message") << "PrivMsg" << QStringList{"BOB", "ALICE", "hello", "t1"} << "PrivMsg";
+    QTest::addColumn<bool>("bySender");
+    QTest::newRow("private message") << "PrivMsg" << QStringList{"BOB", "ALICE", "hello", "t1"} << "PrivMsg"
+                                     << false;
     QTest::newRow("typing notice") << "timerPrivatetyping" << QStringList{"BOB", "ALICE", "", "t1"}
-                                   << "RtimerPrivatetyping";
-    QTest::newRow("buzz") << "BuzzMessage" << QStringList{"BOB", "ALICE", "", "t1"} << "RBuzzMessage";
-    QTest::newRow("receipt") << "RRPrivMsg" << QStringList{"BOB", "t9"} << "RRPrivMsg";
-    QTest::newRow("status") << "SET_STATUS" << QStringList{"ALICE", "AWAY"} << "RSET_STATUS";
-    QTest::newRow("going offline") << "makeOfflineStatus" << QStringList{"ALICE"} << "OffLine";
+                                   << "RtimerPrivatetyping" << false;
+    QTest::newRow("buzz") << "BuzzMessage" << QStringList{"BOB", "ALICE", "", "t1"} << "RBuzzMessage" << false;
+    QTest::newRow("receipt") << "RRPrivMsg" << QStringList{"BOB", "t9"} << "RRPrivMsg" << false;
+    QTest::newRow("status") << "SET_STATUS" << QStringList{"ALICE", "AWAY"} << "RSET_STATUS" << false;
+    QTest::newRow("going offline") << "makeOfflineStatus" << QStringList{"ALICE"} << "OffLine" << false;
+    QTest::newRow("contacts online") << "GetAllOnLine" << QStringList{"ALICE"} << "CLOnLine" << true;
 }
 
 void TestServerStorage::liveRequestsRunNoStatement()
@@ -134,6 +138,7 @@ void TestServerStorage::liveRequestsRunNoStatement()
     QFETCH(QString, command);
     QFETCH(QStringList, fields);
     QFETCH(QString, received);
+    QFETCH(bool, bySender);
     const QStringList names = NewMembers({"alice", "bob"});
     QVERIFY(!names.isEmpty());
     const QString alice = names[0], bob = names[1];
@@ -144,14 +149,18 @@ void TestServerStorage::liveRequestsRunNoStatement()
     QVERIFY(b.LogInWithList(bob, kPassword));
     for (QString &field : fields)
         field = field == u"ALICE" ? alice : field == u"BOB" ? bob : field;
+    a.Clear();
     b.Clear();
 
     const QString begin = QStringLiteral("MARK_BEGIN_%1").arg(m_round), end = QStringLiteral("MARK_END_%1").arg(m_round);
     a.Send(begin); // an unknown word: the server logs it and does nothing else
     a.Send(command, fields);
+    // The client asks for its offline contacts every few seconds, held messages or not.
+    a.Send(u"GetCList", {alice});
     QVERIFY(a.Sync());
     QVERIFY(b.Sync());
-    QVERIFY2(b.TakeAll(received).size() == 1, qPrintable(b.Pending().join(u' ')));
+    TestClient &receiver = bySender ? a : b;
+    QVERIFY2(receiver.TakeAll(received).size() == 1, qPrintable(receiver.Pending().join(u' ')));
     // A write behind it, through the database thread: once it is answered, any
     // statement the request above had made on that thread has been logged too.
     a.Send(u"privarcyOption", {alice, "0"});
