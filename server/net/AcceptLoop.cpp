@@ -9,6 +9,16 @@
 
 namespace {
 
+// Errors that concern one connection only: the next accept is fine.
+bool Transient(const asio::error_code &error)
+{
+    return error == asio::error::connection_aborted || error == asio::error::interrupted ||
+           error == asio::error::try_again || error == asio::error::would_block || error.value() == EPROTO ||
+           error.value() == EPERM || error.value() == ENETDOWN || error.value() == ENOPROTOOPT ||
+           error.value() == EHOSTDOWN || error.value() == ENONET || error.value() == EHOSTUNREACH ||
+           error.value() == EOPNOTSUPP || error.value() == ENETUNREACH;
+}
+
 bool OutOfDescriptors(const asio::error_code &error)
 {
     return error == asio::error::no_descriptors || error.value() == ENFILE || error == asio::error::no_buffer_space ||
@@ -91,14 +101,15 @@ void AcceptLoop::AcceptNext()
 
 void AcceptLoop::Failed(const asio::error_code &error)
 {
-    if (!OutOfDescriptors(error)) {
-        // The peer gave up before it was accepted, or the like: the next one is fine.
+    if (Transient(error)) {
         AcceptNext();
         return;
     }
+    // Anything else would fail again at once: wait for a freed descriptor or a second.
     if (!m_paused.exchange(true)) {
-        LogLine(QStringLiteral("%1 port: out of descriptors (%2); accepting paused until one is freed")
-                    .arg(m_name, QString::fromStdString(error.message())));
+        const QString what = OutOfDescriptors(error) ? QStringLiteral("out of descriptors") : QStringLiteral("accept failed");
+        LogLine(QStringLiteral("%1 port: %2 (%3); accepting paused until a descriptor is freed or a second has passed")
+                    .arg(m_name, what, QString::fromStdString(error.message())));
     }
     m_retry.expires_after(std::chrono::seconds(1));
     m_retry.async_wait([this](const asio::error_code &waitError) {

@@ -11,8 +11,9 @@
 #include <functional>
 
 // A listening port and its accepts, on one I/O thread. When the process has no
-// descriptor left for a new connection, accepting pauses (logged once) until one is
-// freed or a second has passed, instead of failing again at once for ever.
+// descriptor left for a new connection (or accept fails otherwise for more than that
+// one connection), accepting pauses (logged once) until a descriptor is freed or a
+// second has passed, instead of failing again at once for ever.
 class AcceptLoop
 {
 public:
