@@ -176,8 +176,11 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("ChangeUserPhoto"), false, true, bind(&m_photos, &PhotoService::Change));
 }
 
-void ChatServer::Deliver(std::vector<LinkEvent> &events)
+void ChatServer::Deliver(std::vector<LinkEvent> &delivered)
 {
+    // Taken over so that what the events hold is freed here, whichever thread drops
+    // the queued call last.
+    std::vector<LinkEvent> events = std::move(delivered);
     for (LinkEvent &event : events) {
         if (event.What == LinkEvent::Kind::Opened) {
             Opened(event);
