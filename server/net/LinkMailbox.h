@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <functional>
 #include <memory>
@@ -37,21 +38,30 @@ struct LinkEvent
 
 // One I/O thread's events for the main thread, gathered while the thread works and
 // handed over in one call, so that the main thread wakes once for many connections.
-// Used on its I/O thread alone.
+// Events that nothing waits for (written bytes) do not wake it by themselves: they
+// travel with the next events or at most a few milliseconds later. Within one hand-over
+// they come first, so a link's Gone stays its last event. Used on its I/O thread alone.
 class LinkMailbox
 {
 public:
     using Deliver = std::function<void(std::vector<LinkEvent> events)>;
 
-    LinkMailbox(asio::io_context &context, Deliver deliver) : m_context(context), m_deliver(std::move(deliver)) {}
+    LinkMailbox(asio::io_context &context, Deliver deliver)
+        : m_context(context), m_lateTimer(context), m_deliver(std::move(deliver))
+    {
+    }
 
     void Add(LinkEvent event);
+    void AddLate(LinkEvent event);
 
 private:
     void Flush();
 
     asio::io_context &m_context;
+    asio::steady_timer m_lateTimer;
     Deliver m_deliver;
+    std::vector<LinkEvent> m_late;
     std::vector<LinkEvent> m_events;
     bool m_flushPosted = false;
+    bool m_lateArmed = false;
 };

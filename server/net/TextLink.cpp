@@ -221,7 +221,7 @@ void TextLink::ReportWritten()
     event.What = LinkEvent::Kind::Written;
     event.Id = m_id;
     event.Written = m_written;
-    m_mailbox.Add(std::move(event));
+    m_mailbox.AddLate(std::move(event));
 }
 
 void TextLink::Close(bool graceful)
