@@ -45,3 +45,8 @@ std::optional<QByteArray> OpenEnvelopes(const QByteArray &body);
 // envelopes, a shorter one is wire text as it stands. Nothing when the body must be
 // abandoned (see OpenEnvelopes).
 std::optional<QByteArray> OpenFrameBody(const QByteArray &body);
+
+// How many envelopes OpenFrameBody would decipher in body, read from their headers
+// alone (nothing is deciphered): what opening the body will cost, known before it is
+// spent, for a peer that is not trusted.
+int CountEnvelopes(const QByteArray &body);

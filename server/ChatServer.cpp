@@ -8,9 +8,10 @@
 #include "ServerSettings.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
+#include "net/IoThreads.h"
+#include "net/TextLink.h"
 
 #include <QFileInfo>
-#include <QTcpSocket>
 
 namespace {
 
@@ -25,10 +26,17 @@ Database::Options WriterOptions(const ServerSettings &settings)
 
 } // namespace
 
-ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObject *parent)
-    : QObject(parent), m_settings(settings), m_store(store),
-      m_voice(new MediaListener(QStringLiteral("voice"), this)),
-      m_video(new MediaListener(QStringLiteral("video"), this)),
+ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoThreads &io, QObject *parent)
+    : QObject(parent), m_settings(settings), m_store(store), m_io(io),
+      m_text(io, settings,
+             [this](std::vector<LinkEvent> events) {
+                 // On an I/O thread: the events cross to the main thread in one call.
+                 QMetaObject::invokeMethod(
+                     this, [this, events = std::move(events)]() mutable { Deliver(events); },
+                     Qt::QueuedConnection);
+             }),
+      m_voice(std::make_unique<MediaListener>(io.Context(0), QStringLiteral("voice"))),
+      m_video(std::make_unique<MediaListener>(io.Context(0), QStringLiteral("video"))),
       m_writes(m_database, m_sessions, [this] { m_presence.Flush(); }), m_presence(m_sessions),
       m_contacts(store, m_presence, m_sessions, m_writes),
       m_contactStore(store.Connection()), m_find(m_contactStore, m_presence),
@@ -54,8 +62,14 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObj
     if (!m_database.Start(dataDir, WriterOptions(settings), &m_databaseError) && m_databaseError.isEmpty())
         m_databaseError = QStringLiteral("unknown failure");
     m_clock.start();
-    m_text.setListenBacklogSize(1024);
-    connect(&m_text, &QTcpServer::newConnection, this, &ChatServer::Accept);
+    for (int i = 0; i < io.Count(); ++i)
+        m_outboxes.push_back(std::make_unique<LinkOutbox>(io.Context(i), [this] {
+            // Sends from a timer or a password check: they leave at the next turn.
+            if (m_flushQueued)
+                return;
+            m_flushQueued = true;
+            QMetaObject::invokeMethod(this, &ChatServer::FlushOutboxes, Qt::QueuedConnection);
+        }));
     m_keepAlive.setInterval(int(settings.KeepAliveSeconds * 1000));
     connect(&m_keepAlive, &QTimer::timeout, this, &ChatServer::KeepAlive);
     RegisterCommands();
@@ -63,7 +77,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObj
 
 ChatServer::~ChatServer()
 {
-    m_text.close();
+    m_io.Stop();
     for (ClientConnection *connection : std::as_const(m_connections)) {
         connection->OnClosed = nullptr;
         connection->OnChunkHandled = nullptr;
@@ -90,18 +104,22 @@ bool ChatServer::Listen(const QHostAddress &address, quint16 textPort, quint16 v
         *error = QStringLiteral("database thread: %1").arg(m_databaseError);
         return false;
     }
-    if (!m_text.listen(address, textPort)) {
-        *error = QStringLiteral("text port %1: %2").arg(textPort).arg(m_text.errorString());
+    QString reason;
+    if (!m_text.Listen(address, textPort, &reason)) {
+        *error = QStringLiteral("text port %1: %2").arg(textPort).arg(reason);
         return false;
     }
-    if (!m_voice->Listen(address, voicePort)) {
-        *error = QStringLiteral("voice port %1: %2").arg(voicePort).arg(m_voice->ErrorString());
+    if (!m_voice->Listen(address, voicePort, &reason)) {
+        *error = QStringLiteral("voice port %1: %2").arg(voicePort).arg(reason);
         return false;
     }
-    if (!m_video->Listen(address, videoPort)) {
-        *error = QStringLiteral("video port %1: %2").arg(videoPort).arg(m_video->ErrorString());
+    if (!m_video->Listen(address, videoPort, &reason)) {
+        *error = QStringLiteral("video port %1: %2").arg(videoPort).arg(reason);
         return false;
     }
+    m_text.Start();
+    m_voice->Start();
+    m_video->Start();
     m_logins.SetMediaPorts(m_voice->Port(), m_video->Port());
     m_keepAlive.start();
     return true;
@@ -185,18 +203,54 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("ChangeUserPhoto"), false, true, bind(&m_photos, &PhotoService::Change));
 }
 
-void ChatServer::Accept()
+void ChatServer::Deliver(std::vector<LinkEvent> &delivered)
 {
-    while (QTcpSocket *socket = m_text.nextPendingConnection()) {
-        const quint64 id = m_nextId++;
-        auto *connection = new ClientConnection(socket, id, m_settings, m_clock, this);
-        connection->OnMessage = [this](ClientConnection &c, const WireMessage &m) { Dispatch(c, m); };
-        connection->OnChunkHandled = [this](ClientConnection &) { m_presence.Flush(); };
-        connection->OnClosed = [this](ClientConnection &c) { Closed(c); };
-        connection->OnWritten = [this](ClientConnection &c) { m_heldDelivery.Written(c); };
-        m_connections.insert(id, connection);
-        connection->Log(QStringLiteral("connected"));
+    // Taken over so that what the events hold is freed here, whichever thread drops
+    // the queued call last.
+    std::vector<LinkEvent> events = std::move(delivered);
+    for (LinkEvent &event : events) {
+        if (event.What == LinkEvent::Kind::Opened) {
+            Opened(event);
+            continue;
+        }
+        ClientConnection *connection = m_connections.value(event.Id, nullptr);
+        if (!connection)
+            continue;
+        switch (event.What) {
+        case LinkEvent::Kind::Received:
+            connection->Received(event.Messages, event.Notes);
+            break;
+        case LinkEvent::Kind::Written:
+            connection->Written(event.Written);
+            break;
+        case LinkEvent::Kind::Gone:
+            connection->LinkGone(event.Text);
+            break;
+        case LinkEvent::Kind::Opened:
+            break;
+        }
     }
+    FlushOutboxes();
+}
+
+void ChatServer::FlushOutboxes()
+{
+    m_flushQueued = false;
+    for (const std::unique_ptr<LinkOutbox> &outbox : m_outboxes)
+        outbox->Flush();
+}
+
+void ChatServer::Opened(LinkEvent &event)
+{
+    LinkOutbox &outbox = *m_outboxes.at(size_t(event.Link->Thread()));
+    auto *connection = new ClientConnection(std::move(event.Link), outbox, event.Address, event.Port, m_settings,
+                                            m_clock, this);
+    connection->OnMessage = [this](ClientConnection &c, const WireMessage &m) { Dispatch(c, m); };
+    connection->OnChunkHandled = [this](ClientConnection &) { m_presence.Flush(); };
+    connection->OnClosed = [this](ClientConnection &c) { Closed(c); };
+    connection->OnWritten = [this](ClientConnection &c) { m_heldDelivery.Written(c); };
+    m_connections.insert(connection->Id(), connection);
+    connection->Log(QStringLiteral("connected"));
 }
 
 ClientConnection *ChatServer::FindOpen(quint64 id) const

@@ -17,36 +17,47 @@
 #include "PresenceService.h"
 #include "PrivateMessageService.h"
 
+#include "net/LinkMailbox.h"
+#include "net/LinkOutbox.h"
+#include "net/TextPort.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class AccountStore;
 class ClientConnection;
+class IoThreads;
 class MediaListener;
 struct ServerSettings;
 struct WireMessage;
 
-// The text port and its connections, the dispatch of their requests, the keep-alive,
-// and the voice and video ports. One thread: everything runs on the event loop, but
-// for the password checks that the hasher runs on its workers.
+// The text port's connections as the services see them, the dispatch of their
+// requests, the keep-alive, and the voice and video ports. The sockets live on the I/O
+// threads (TextPort, TextLink); the services run here, on the main thread's event loop
+// (the password checks on the hasher's workers). Each I/O thread's events arrive in
+// one queued call per turn of that thread, and what the main thread has for an I/O
+// thread leaves in one post per turn of the main loop (LinkOutbox).
 class ChatServer : public QObject
 {
     Q_OBJECT
 
 public:
-    ChatServer(const ServerSettings &settings, AccountStore &store, QObject *parent = nullptr);
+    // io must not run yet; Start runs it.
+    ChatServer(const ServerSettings &settings, AccountStore &store, IoThreads &io, QObject *parent = nullptr);
+    // Stops the I/O threads first.
     ~ChatServer() override;
 
     // Listens on the three ports (0 lets the system pick); false with the reason.
     bool Listen(const QHostAddress &address, quint16 textPort, quint16 voicePort, quint16 videoPort,
                 QString *error);
-    quint16 TextPort() const { return m_text.serverPort(); }
+    quint16 TextPort() const { return m_text.Port(); }
     quint16 VoicePort() const;
     quint16 VideoPort() const;
 
@@ -63,7 +74,9 @@ private:
     void Register(const QString &word, bool beforeLogin, bool ownNameFirst, Handler handler);
     // For requests that name the peer first and the member itself in field ownNameField.
     void RegisterOwnNameAt(const QString &word, int ownNameField, Handler handler);
-    void Accept();
+    void Deliver(std::vector<LinkEvent> &events);
+    void Opened(LinkEvent &event);
+    void FlushOutboxes();
     void Dispatch(ClientConnection &connection, const WireMessage &message);
     void Closed(ClientConnection &connection);
     void KeepAlive();
@@ -76,11 +89,13 @@ private:
     const ServerSettings &m_settings;
     AccountStore &m_store;
     QElapsedTimer m_clock;
-    QTcpServer m_text;
-    MediaListener *m_voice;
-    MediaListener *m_video;
+    IoThreads &m_io;
+    std::vector<std::unique_ptr<LinkOutbox>> m_outboxes; // one per I/O thread
+    bool m_flushQueued = false;
+    ::TextPort m_text;
+    std::unique_ptr<MediaListener> m_voice;
+    std::unique_ptr<MediaListener> m_video;
     QTimer m_keepAlive;
-    quint64 m_nextId = 1;
     QHash<quint64, ClientConnection *> m_connections;
     QHash<QString, Command> m_commands;
 

@@ -3,39 +3,19 @@
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "WireCodec.h"
+#include "net/LinkOutbox.h"
+#include "net/TextLink.h"
 
-#include <QTcpSocket>
-
-ClientConnection::ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings,
-                                   const QElapsedTimer &clock, QObject *parent)
-    : QObject(parent), m_socket(socket), m_id(id), m_settings(settings), m_clock(clock),
-      m_rate(settings.RequestsPerSecond, settings.RequestBurst)
+ClientConnection::ClientConnection(std::shared_ptr<TextLink> link, LinkOutbox &outbox, const QString &address,
+                                   quint16 port, const ServerSettings &settings, const QElapsedTimer &clock,
+                                   QObject *parent)
+    : QObject(parent), m_link(std::move(link)), m_outbox(outbox), m_id(m_link->Id()), m_settings(settings),
+      m_clock(clock), m_peer(QStringLiteral("%1:%2").arg(address).arg(port)), m_address(address)
 {
-    m_socket->setParent(this);
-    m_address = m_socket->peerAddress().toString();
-    m_peer = QStringLiteral("%1:%2").arg(m_address).arg(m_socket->peerPort());
-    m_frames.SetMaxBody(settings.MaxFrameBytes);
     m_lastTrafficMs = m_clock.elapsed();
-
-    connect(m_socket, &QTcpSocket::readyRead, this, &ClientConnection::ReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &ClientConnection::SocketGone);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &ClientConnection::BytesWritten);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            SocketGone();
-    });
-
-    m_handshakeDeadline.setSingleShot(true);
-    m_handshakeDeadline.setInterval(int(settings.HandshakeTimeoutSeconds * 1000));
-    connect(&m_handshakeDeadline, &QTimer::timeout, this,
-            [this] { Close(QStringLiteral("refused: no handshake in time"), false); });
-    m_handshakeDeadline.start();
 }
 
-ClientConnection::~ClientConnection()
-{
-    m_socket->disconnect(this);
-}
+ClientConnection::~ClientConnection() = default;
 
 void ClientConnection::Log(const QString &text) const
 {
@@ -45,33 +25,21 @@ void ClientConnection::Log(const QString &text) const
     LogLine(who + u' ' + text);
 }
 
-void ClientConnection::ReadyRead()
+void ClientConnection::Received(std::vector<WireMessage> &messages, const QStringList &notes)
 {
-    const QByteArray chunk = m_socket->readAll();
-    if (m_stage == Stage::Closed)
-        return;
-    m_frames.Feed(chunk, [this](const QByteArray &body) {
-        HandleBody(body);
-        return m_stage != Stage::Closed;
-    });
-    if (m_stage != Stage::Closed && m_frames.Exceeded())
-        Close(QStringLiteral("refused: a frame over %1 bytes").arg(m_settings.MaxFrameBytes), false);
+    for (const QString &note : notes)
+        Log(note);
+    for (WireMessage &message : messages) {
+        if (m_stage == Stage::Closed)
+            break;
+        Accept(std::move(message));
+    }
     if (OnChunkHandled)
         OnChunkHandled(*this);
-}
-
-void ClientConnection::HandleBody(const QByteArray &body)
-{
-    // Bodies of three bytes or less are wire text as they stand, as on the client.
-    std::optional<QByteArray> opened = OpenFrameBody(body);
-    if (!opened) {
-        Log(QStringLiteral("refused: an envelope whose key is not digits; the frame is dropped"));
-        return;
-    }
-    QByteArray &text = *opened;
-    WireMessage message;
-    while (m_stage != Stage::Closed && NextWireMessage(text, message))
-        Accept(std::move(message));
+    // The I/O thread reads this client again only now: what it sends while the main
+    // thread is busy waits in the system's buffers, not in the server's memory.
+    if (m_stage != Stage::Closed)
+        m_outbox.Resume(m_link);
 }
 
 bool ClientConnection::MustHold(const WireMessage &message) const
@@ -84,11 +52,6 @@ bool ClientConnection::MustHold(const WireMessage &message) const
 void ClientConnection::Accept(WireMessage message)
 {
     m_lastTrafficMs = m_clock.elapsed();
-    if (!m_rate.Take(m_lastTrafficMs)) {
-        Close(QStringLiteral("refused: more requests than %1 a second").arg(m_settings.RequestsPerSecond),
-              false);
-        return;
-    }
     // The handshake is what releases the held requests, so it never waits behind them.
     const bool releases =
         m_stage == Stage::AwaitingHandshake && !m_busy && message.Command == u"CLIENT_SHAKE_HAND";
@@ -125,7 +88,7 @@ void ClientConnection::HandshakeAccepted()
     if (m_stage != Stage::AwaitingHandshake)
         return;
     m_stage = Stage::Ready;
-    m_handshakeDeadline.stop();
+    m_outbox.HandshakeDone(m_link);
     ReplayHeld();
 }
 
@@ -138,6 +101,8 @@ void ClientConnection::SetBusy(bool busy)
 
 void ClientConnection::Send(const QByteArray &wireText)
 {
+    if (m_stage == Stage::Closed)
+        return;
     const QByteArray frame = SealRequest(wireText);
     if (frame.isEmpty()) {
         Log(QStringLiteral("dropped an answer too long for one frame"));
@@ -150,58 +115,45 @@ void ClientConnection::SendFrame(const QByteArray &frame)
 {
     if (m_stage == Stage::Closed)
         return;
-    const qint64 accepted = m_socket->write(frame);
-    if (accepted > 0)
-        m_queuedBytes += accepted;
-    if (m_socket->bytesToWrite() > m_settings.MaxOutputBytes)
-        Close(QStringLiteral("refused: more than %1 bytes unsent").arg(m_settings.MaxOutputBytes), false);
+    m_queuedBytes += frame.size();
+    m_outbox.Send(m_link, frame);
 }
 
-void ClientConnection::BytesWritten(qint64 bytes)
+void ClientConnection::Written(qint64 totalBytes)
 {
-    m_writtenBytes += bytes;
+    if (totalBytes <= m_writtenBytes)
+        return;
+    m_writtenBytes = totalBytes;
     if (OnWritten)
         OnWritten(*this);
+}
+
+void ClientConnection::EndStage()
+{
+    m_stage = Stage::Closed;
+    m_held.clear();
 }
 
 void ClientConnection::Close(const QString &reason, bool graceful)
 {
     if (m_stage == Stage::Closed)
         return;
-    m_stage = Stage::Closed;
-    m_handshakeDeadline.stop();
-    m_held.clear();
+    EndStage();
     Log(QStringLiteral("closed: %1").arg(reason));
-    if (graceful && m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_socket->disconnectFromHost(); // what was written goes out first
-        // A peer that never reads would keep the socket forever.
-        QTimer::singleShot(5000, this, [this] { m_socket->abort(); });
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            SocketGone();
-        return;
-    }
-    m_socket->abort();
-    SocketGone();
+    m_outbox.Close(m_link, graceful);
 }
 
-void ClientConnection::SocketGone()
+void ClientConnection::LinkGone(const QString &reason)
 {
     if (m_goneReported)
         return;
     m_goneReported = true;
     if (m_stage != Stage::Closed) {
-        m_stage = Stage::Closed;
-        m_handshakeDeadline.stop();
-        m_held.clear();
-        Log(QStringLiteral("closed: the peer went away"));
+        EndStage();
+        Log(QStringLiteral("closed: %1").arg(reason.isEmpty() ? QStringLiteral("the peer went away") : reason));
     }
-    // The owner learns of it from the event loop, never from inside a handler that is
-    // still using this connection or its neighbours.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (OnClosed)
-                OnClosed(*this);
-        },
-        Qt::QueuedConnection);
+    // The I/O thread's events are handled one at a time from the event loop, never from
+    // inside a handler that is still using this connection or its neighbours.
+    if (OnClosed)
+        OnClosed(*this);
 }

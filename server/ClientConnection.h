@@ -1,24 +1,25 @@
 #pragma once
 
-#include "FrameAssembler.h"
-#include "RequestRateLimiter.h"
 #include "Session.h"
 #include "WireMessage.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QTcpSocket;
+class LinkOutbox;
+class TextLink;
 struct ServerSettings;
 
-// One client on the text port: frames in, envelopes opened, wire messages handed to
-// the owner in order; answers sealed and written back. It enforces what one
-// connection may cost: frame size, unsent output, request rate, requests held.
+// One client on the text port, as the services on the main thread see it. The socket
+// itself lives on an I/O thread (TextLink), which frames, budgets and opens what the
+// client sends and writes what it is sent; this side receives the opened messages one
+// read at a time, hands them to the owner in order, seals answers and passes the
+// frames over, and keeps the session.
 //
 // Messages are held, in order, until the handshake is right (the client's automatic
 // re-login travels before its handshake) and while the owner has marked the
@@ -40,8 +41,8 @@ public:
     std::function<void(ClientConnection &)> OnClosed;       // once, when the socket has gone
     std::function<void(ClientConnection &)> OnWritten;      // output went to the system
 
-    ClientConnection(QTcpSocket *socket, quint64 id, const ServerSettings &settings,
-                     const QElapsedTimer &clock, QObject *parent = nullptr);
+    ClientConnection(std::shared_ptr<TextLink> link, LinkOutbox &outbox, const QString &address, quint16 port,
+                     const ServerSettings &settings, const QElapsedTimer &clock, QObject *parent = nullptr);
     ~ClientConnection() override;
 
     quint64 Id() const { return m_id; }
@@ -60,14 +61,14 @@ public:
 
     // Seals wire text into one envelope and writes it.
     void Send(const QByteArray &wireText);
-    // Writes a frame sealed once for several receivers.
+    // Writes a frame sealed once for several receivers: the bytes are shared, not copied.
     void SendFrame(const QByteArray &frame);
 
     qint64 IdleMs() const { return m_clock.elapsed() - m_lastTrafficMs; }
 
-    // Output counted since the connection opened: bytes handed to the socket, and of
-    // those the ones the socket has written to the system. A frame whose last byte lies
-    // at or below WrittenBytes() has left the server.
+    // Output counted since the connection opened: bytes handed to the I/O thread, and of
+    // those the ones it has written to the system. A frame whose last byte lies at or
+    // below WrittenBytes() has left the server.
     qint64 QueuedBytes() const { return m_queuedBytes; }
     qint64 WrittenBytes() const { return m_writtenBytes; }
     qint64 UnsentBytes() const { return m_queuedBytes - m_writtenBytes; }
@@ -78,17 +79,20 @@ public:
     // "conn=ID peer=ADDR:PORT [name=NAME] " + text, to the log.
     void Log(const QString &text) const;
 
+    // From the I/O thread's events, on the main thread.
+    void Received(std::vector<WireMessage> &messages, const QStringList &notes);
+    void Written(qint64 totalBytes);
+    void LinkGone(const QString &reason);
+
 private:
-    void ReadyRead();
-    void HandleBody(const QByteArray &body);
     void Accept(WireMessage message);
     void Deliver(const WireMessage &message);
     void ReplayHeld();
     bool MustHold(const WireMessage &message) const;
-    void SocketGone();
-    void BytesWritten(qint64 bytes);
+    void EndStage();
 
-    QTcpSocket *m_socket;
+    std::shared_ptr<TextLink> m_link;
+    LinkOutbox &m_outbox;
     const quint64 m_id;
     const ServerSettings &m_settings;
     const QElapsedTimer &m_clock;
@@ -98,10 +102,7 @@ private:
     bool m_busy = false;
     bool m_replaying = false;
     bool m_goneReported = false;
-    FrameAssembler m_frames;
-    RequestRateLimiter m_rate;
     QList<WireMessage> m_held;
-    QTimer m_handshakeDeadline;
     qint64 m_lastTrafficMs = 0;
     qint64 m_queuedBytes = 0;
     qint64 m_writtenBytes = 0;

@@ -2,29 +2,25 @@
 
 #include "ServerLog.h"
 
-#include <QTcpSocket>
-
-MediaListener::MediaListener(const QString &kind, QObject *parent) : QObject(parent), m_kind(kind)
+MediaListener::MediaListener(asio::io_context &context, const QString &kind)
+    : m_context(context), m_kind(kind), m_accept(context, kind)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &MediaListener::Accept);
 }
 
-bool MediaListener::Listen(const QHostAddress &address, quint16 port)
+bool MediaListener::Listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    return m_server.listen(address, port);
+    return m_accept.Listen(address, port, error);
 }
 
-void MediaListener::Accept()
+void MediaListener::Start()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        socket->setParent(this);
-        const QString peer =
-            QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
-        LogLine(QStringLiteral("%1 peer=%2 connected (held until media relaying exists)").arg(m_kind, peer));
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, peer, kind = m_kind] {
-            LogLine(QStringLiteral("%1 peer=%2 closed").arg(kind, peer));
-            socket->deleteLater();
-        });
-    }
+    m_accept.Start([this]() -> asio::io_context & { return m_context; },
+                   [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
+                       asio::error_code ignored;
+                       socket.close(ignored);
+                       m_accept.DescriptorFreed();
+                       LogLine(QStringLiteral("%1 peer=%2:%3 refused: no %1 relay yet")
+                                   .arg(m_kind, QString::fromStdString(address))
+                                   .arg(port));
+                   });
 }

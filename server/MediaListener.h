@@ -1,26 +1,24 @@
 #pragma once
 
+#include "net/AcceptLoop.h"
+
 #include <QHostAddress>
 #include <QString>
-#include <QTcpServer>
 
-// A voice or video port. Until media relaying arrives it accepts connections and holds
-// them, reading and discarding what they send, so that a client's media links come up
-// and stay up.
-class MediaListener : public QObject
+// A voice or video port. Until media relaying exists the port is bound (so that it is
+// reserved and the login answer can name it) but keeps nothing: each connection is
+// closed as soon as it is accepted, and logged.
+class MediaListener
 {
-    Q_OBJECT
-
 public:
-    MediaListener(const QString &kind, QObject *parent = nullptr);
+    MediaListener(asio::io_context &context, const QString &kind);
 
-    bool Listen(const QHostAddress &address, quint16 port);
-    quint16 Port() const { return m_server.serverPort(); }
-    QString ErrorString() const { return m_server.errorString(); }
+    bool Listen(const QHostAddress &address, quint16 port, QString *error);
+    quint16 Port() const { return m_accept.Port(); }
+    void Start();
 
 private:
-    void Accept();
-
+    asio::io_context &m_context;
     QString m_kind;
-    QTcpServer m_server;
+    AcceptLoop m_accept;
 };

@@ -11,15 +11,15 @@ public:
     {
     }
 
-    // Takes one token; false when the bucket is empty.
-    bool Take(qint64 nowMs)
+    // Takes count tokens; false, taking none, when the bucket holds fewer.
+    bool Take(qint64 nowMs, double count = 1.0)
     {
         if (m_lastMs >= 0)
             m_tokens = qMin(m_burst, m_tokens + double(nowMs - m_lastMs) * m_perSecond / 1000.0);
         m_lastMs = nowMs;
-        if (m_tokens < 1.0)
+        if (m_tokens < count)
             return false;
-        m_tokens -= 1.0;
+        m_tokens -= count;
         return true;
     }
 

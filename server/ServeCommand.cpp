@@ -8,6 +8,7 @@
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "SignalWatcher.h"
+#include "net/IoThreads.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -80,7 +81,8 @@ int RunServe(const CommandLine &line, const QString &dataDir)
 
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFileLimit();
-    SignalWatcher signals;
+    IoThreads io(settings.IoThreads);
+    SignalWatcher signals(io.Context(0));
     if (!signals.IsValid())
         return Fail(QStringLiteral("cannot watch for SIGTERM"));
     QObject::connect(&signals, &SignalWatcher::Terminate, qApp, [](int signalNumber) {
@@ -90,9 +92,10 @@ int RunServe(const CommandLine &line, const QString &dataDir)
 
     int status = 0;
     {
-        ChatServer server(settings, store);
+        ChatServer server(settings, store, io);
         if (!server.Listen(address, *text, *voice, *video, &error))
             return Fail(QStringLiteral("cannot listen: %1").arg(error));
+        io.Start();
         const QByteArray ready = QStringLiteral("parlomexd listening text=%1 voice=%2 video=%3\n")
                                      .arg(server.TextPort())
                                      .arg(server.VoicePort())
@@ -100,7 +103,7 @@ int RunServe(const CommandLine &line, const QString &dataDir)
                                      .toUtf8();
         std::fwrite(ready.constData(), 1, size_t(ready.size()), stdout);
         std::fflush(stdout);
-        LogLine(QStringLiteral("serving %1 on %2").arg(dataDir, address.toString()));
+        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads").arg(dataDir, address.toString()).arg(io.Count()));
         status = QCoreApplication::exec();
     }
     LogLine(QStringLiteral("stopped"));

@@ -4,5 +4,5 @@
 
 struct CommandLine;
 
-// "parlomexd serve": runs the server until SIGTERM or SIGINT. Returns the exit status.
+// "parlomexd serve": runs the server until SIGTERM, SIGINT or SIGHUP. Returns the exit status.
 int RunServe(const CommandLine &line, const QString &dataDir);

@@ -24,6 +24,14 @@ struct ServerSettings
 
     double KeepAliveSeconds = 30;
 
+    // Threads doing the network I/O, each owning the connections given to it; 0: one
+    // per processor.
+    int IoThreads = 0;
+    // Text connections open at once, in all and from one address; one more is closed
+    // as soon as it is accepted.
+    int MaxConnections = 20000;
+    int MaxConnectionsPerAddress = 2500;
+
     qint64 MaxFrameBytes = 1024 * 1024;
     qint64 MaxOutputBytes = 4 * 1024 * 1024;
     double RequestsPerSecond = 50;

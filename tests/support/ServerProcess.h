@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 // The real parlomexd, started on loopback with ports the system picks and a data
 // folder of its own that is removed afterwards.
 //
@@ -45,6 +47,20 @@ public:
     {
         QSettings ini(m_dir.filePath(QStringLiteral("parlomexd.ini")), QSettings::IniFormat);
         ini.setValue(key, value.toString());
+    }
+
+    // The server's soft and hard limit of open descriptors, from the next Start.
+    void SetOpenFileLimit(rlim_t limit)
+    {
+        m_process.setChildProcessModifier([limit] {
+            const rlimit value{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &value);
+        });
+    }
+
+    qint64 Pid() const
+    {
+        return m_process.processId();
     }
 
     // Starts serving on ports the system picks and waits for the "listening" line.
@@ -107,11 +123,6 @@ public:
         }
         m_log += QString::fromUtf8(m_process.readAllStandardError());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    qint64 Pid() const
-    {
-        return m_process.processId();
     }
 
     bool IsRunning() const

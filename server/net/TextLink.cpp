@@ -1,0 +1,264 @@
+#include "TextLink.h"
+
+#include "LinkMailbox.h"
+#include "ServerSettings.h"
+#include "WireCodec.h"
+#include "WireMessage.h"
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Reads per turn: a fast sender gives way to the other connections of its thread.
+constexpr int kReadsPerTurn = 4;
+// Frames gathered into one write (well under IOV_MAX).
+constexpr std::size_t kGather = 64;
+// Written output is reported at least this often while a long queue drains, and
+// whenever the queue empties.
+constexpr qint64 kReportEveryBytes = 64 * 1024;
+
+// A fixed array used as a buffer sequence of Count buffers.
+struct Gathered
+{
+    std::array<asio::const_buffer, kGather> Buffers;
+    std::size_t Count = 0;
+
+    const asio::const_buffer *begin() const { return Buffers.data(); }
+    const asio::const_buffer *end() const { return Buffers.data() + Count; }
+};
+
+} // namespace
+
+TextLink::TextLink(asio::ip::tcp::socket socket, quint64 id, int thread, std::string address,
+                   const ServerSettings &settings, LinkMailbox &mailbox,
+                   std::function<void(const std::string &)> onClosed)
+    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_id(id), m_thread(thread),
+      m_address(std::move(address)), m_settings(settings), m_mailbox(mailbox), m_onClosed(std::move(onClosed)),
+      m_budget(settings.RequestsPerSecond, settings.RequestBurst)
+{
+    m_frames.SetMaxBody(settings.MaxFrameBytes);
+}
+
+qint64 TextLink::NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TextLink::Start()
+{
+    asio::error_code ignored;
+    m_socket.non_blocking(true, ignored);
+    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    m_timer.expires_after(std::chrono::milliseconds(qint64(m_settings.HandshakeTimeoutSeconds * 1000)));
+    m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
+        if (!error && !self->m_handshakeDone && self->m_state == State::Open)
+            self->Finish(QStringLiteral("refused: no handshake in time"));
+    });
+    WaitForInput();
+}
+
+void TextLink::HandshakeDone()
+{
+    if (m_handshakeDone)
+        return;
+    m_handshakeDone = true;
+    if (m_state == State::Open)
+        m_timer.cancel();
+}
+
+void TextLink::Resume()
+{
+    m_awaitingMain = false;
+    WaitForInput();
+}
+
+void TextLink::WaitForInput()
+{
+    if (m_state != State::Open || m_waiting || m_awaitingMain)
+        return;
+    m_waiting = true;
+    m_socket.async_wait(asio::ip::tcp::socket::wait_read,
+                        [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+}
+
+void TextLink::Readable(const asio::error_code &error)
+{
+    m_waiting = false;
+    if (m_state != State::Open)
+        return;
+    if (error) {
+        Finish(QString());
+        return;
+    }
+    thread_local std::array<char, kReadChunk> chunk;
+    LinkEvent batch;
+    batch.What = LinkEvent::Kind::Received;
+    batch.Id = m_id;
+    QString cut;
+    bool peerGone = false;
+    for (int turn = 0; turn < kReadsPerTurn && cut.isEmpty(); ++turn) {
+        asio::error_code readError;
+        const std::size_t read = m_socket.read_some(asio::buffer(chunk), readError);
+        if (readError == asio::error::would_block || readError == asio::error::try_again)
+            break;
+        if (readError) {
+            peerGone = true;
+            break;
+        }
+        m_frames.Feed(QByteArray::fromRawData(chunk.data(), qsizetype(read)),
+                      [&](const QByteArray &body) { return TakeBody(body, batch, cut); });
+        if (cut.isEmpty() && m_frames.Exceeded())
+            cut = QStringLiteral("refused: a frame over %1 bytes").arg(m_settings.MaxFrameBytes);
+        if (read < chunk.size())
+            break;
+    }
+    if (!batch.Messages.empty() || !batch.Notes.isEmpty()) {
+        m_awaitingMain = true;
+        m_mailbox.Add(std::move(batch));
+    }
+    if (!cut.isEmpty() || peerGone) {
+        Finish(cut);
+        return;
+    }
+    WaitForInput();
+}
+
+bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
+{
+    // Opening an envelope costs a key schedule whatever it holds: the envelopes are
+    // paid for before they are opened, and a frame that opens to nothing costs one.
+    const qint64 now = NowMs();
+    const int envelopes = qMax(1, CountEnvelopes(body));
+    auto refuse = [&] {
+        cut = QStringLiteral("refused: more requests than %1 a second").arg(m_settings.RequestsPerSecond);
+        return false;
+    };
+    if (!m_budget.Take(now, envelopes))
+        return refuse();
+    std::optional<QByteArray> opened = OpenFrameBody(body);
+    if (!opened) {
+        batch.Notes << QStringLiteral("refused: an envelope whose key is not digits; the frame is dropped");
+        return true;
+    }
+    int messages = 0;
+    WireMessage message;
+    while (NextWireMessage(*opened, message)) {
+        if (++messages > envelopes && !m_budget.Take(now))
+            return refuse();
+        batch.Messages.push_back(std::move(message));
+    }
+    return true;
+}
+
+void TextLink::Enqueue(QByteArray frame)
+{
+    if (m_state != State::Open || frame.isEmpty())
+        return;
+    m_unsent += frame.size();
+    m_output.append(std::move(frame));
+    if (m_unsent > m_settings.MaxOutputBytes) {
+        Finish(QStringLiteral("refused: more than %1 bytes unsent").arg(m_settings.MaxOutputBytes));
+        return;
+    }
+    if (!m_writing)
+        WriteMore();
+}
+
+void TextLink::WriteMore()
+{
+    Gathered gathered;
+    for (const QByteArray &frame : std::as_const(m_output)) {
+        if (gathered.Count == kGather)
+            break;
+        const qsizetype skip = gathered.Count == 0 ? m_headOffset : 0;
+        gathered.Buffers[gathered.Count++] = asio::buffer(frame.constData() + skip, std::size_t(frame.size() - skip));
+    }
+    m_writing = true;
+    m_socket.async_write_some(gathered, [self = shared_from_this()](const asio::error_code &error,
+                                                                     std::size_t bytes) { self->Wrote(error, bytes); });
+}
+
+void TextLink::Wrote(const asio::error_code &error, std::size_t bytes)
+{
+    m_writing = false;
+    if (m_state == State::Finished)
+        return;
+    if (error) {
+        Finish(QString());
+        return;
+    }
+    m_written += qint64(bytes);
+    m_unsent -= qint64(bytes);
+    qsizetype left = qsizetype(bytes);
+    while (left > 0) {
+        const qsizetype headLeft = m_output.first().size() - m_headOffset;
+        if (left < headLeft) {
+            m_headOffset += left;
+            break;
+        }
+        left -= headLeft;
+        m_output.removeFirst();
+        m_headOffset = 0;
+    }
+    if (m_output.isEmpty() || m_written - m_reportedWritten >= kReportEveryBytes)
+        ReportWritten();
+    if (!m_output.isEmpty()) {
+        WriteMore();
+        return;
+    }
+    m_output = QList<QByteArray>(); // an idle connection keeps no output memory
+    if (m_state == State::Draining)
+        Finish(QString());
+}
+
+void TextLink::ReportWritten()
+{
+    m_reportedWritten = m_written;
+    LinkEvent event;
+    event.What = LinkEvent::Kind::Written;
+    event.Id = m_id;
+    event.Written = m_written;
+    m_mailbox.AddLate(std::move(event));
+}
+
+void TextLink::Close(bool graceful)
+{
+    if (m_state != State::Open)
+        return;
+    if (!graceful || (m_output.isEmpty() && !m_writing)) {
+        Finish(QString());
+        return;
+    }
+    m_state = State::Draining;
+    // A peer that never reads would keep the socket forever.
+    m_timer.cancel();
+    m_timer.expires_after(std::chrono::seconds(5));
+    m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
+        if (!error)
+            self->Finish(QString());
+    });
+}
+
+void TextLink::Finish(const QString &reason)
+{
+    if (m_state == State::Finished)
+        return;
+    m_state = State::Finished;
+    asio::error_code ignored;
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    m_socket.close(ignored);
+    m_timer.cancel();
+    m_output = QList<QByteArray>();
+    m_unsent = 0;
+    m_frames.Reset();
+    LinkEvent gone;
+    gone.What = LinkEvent::Kind::Gone;
+    gone.Id = m_id;
+    gone.Text = reason;
+    m_mailbox.Add(std::move(gone));
+    if (m_onClosed)
+        m_onClosed(m_address);
+}
