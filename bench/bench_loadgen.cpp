@@ -181,7 +181,15 @@ void RaiseOpenFileLimit()
     }
 }
 
-// Nanoseconds per Blowfish key schedule on this machine, median of several runs.
+qint64 ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// CPU nanoseconds per Blowfish key schedule on this machine, median of several runs
+// (CPU time, so that other work on the core does not count).
 double ScheduleCostNs()
 {
     std::vector<double> runs;
@@ -189,12 +197,12 @@ double ScheduleCostNs()
     BF_KEY schedule;
     for (int run = 0; run < 7; ++run) {
         const int count = 2000;
-        const qint64 start = NowNs();
+        const qint64 start = ThreadCpuNs();
         for (int i = 0; i < count; ++i) {
             key[i % 8] = static_cast<unsigned char>(key[i % 8] + 1);
             BF_set_key(&schedule, sizeof key, key);
         }
-        runs.push_back(double(NowNs() - start) / count);
+        runs.push_back(double(ThreadCpuNs() - start) / count);
     }
     return Percentile(runs, 0.5);
 }
