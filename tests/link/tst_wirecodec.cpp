@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
