@@ -594,50 +594,61 @@ private:
         for (Client &c : m_clients)
             c.Counting = true;
         for (double rate : m_o.Rates) {
-            m_delivered = 0;
-            m_unexpected = 0;
-            m_latencyMs.clear();
-            const double cpuStart = ServerCpuUs(m_o.ServerPid);
-            const qint64 start = NowNs();
-            const qint64 end = start + qint64(m_o.Seconds * 1e9);
-            qint64 sent = 0;
-            int next = 0;
-            for (qint64 now = start; now < end; now = NowNs()) {
-                const qint64 due = qint64(rate * double(now - start) / 1e9);
-                // A burst is bounded so that reading keeps pace when the generator lags.
-                for (int burst = 0; sent < due && burst < 2000; ++burst, ++sent) {
-                    // Senders take turns: 0 -> 1, 1 -> 0, 2 -> 3, ...
-                    const int pair = next % pairs;
-                    const bool second = (next / pairs) % 2 == 1;
-                    ++next;
-                    Client &from = m_clients[size_t(2 * pair + (second ? 1 : 0))];
-                    const Client &to = m_clients[size_t(2 * pair + (second ? 0 : 1))];
-                    SendPrivate(from, to, now);
-                }
-                Poll(sent < due ? 0 : 1);
-            }
-            const double target = rate * m_o.Seconds;
-            const bool behind = double(sent) < 0.97 * target;
-            // Drain: what was sent has up to two seconds to arrive.
-            const qint64 drainEnd = NowNs() + 2'000'000'000LL;
-            while (m_delivered < sent && NowNs() < drainEnd)
-                Poll(2);
-            const double cpuUs = ServerCpuUs(m_o.ServerPid) - cpuStart;
-            const qint64 lost = std::max<qint64>(0, sent - m_delivered) + m_unexpected * m_o.Sample;
-            const double p99 = Percentile(m_latencyMs, 0.99);
-            const bool held = lost == 0 && p99 < 100 && !behind;
-            std::printf("step rate=%.0f offered=%lld delivered=%lld lost=%lld p50_ms=%.2f p99_ms=%.2f cpu_us=%.1f "
-                        "rss_kb=%ld held=%d generator_behind=%d unexpected=%lld\n",
-                        rate, (long long)sent, (long long)m_delivered, (long long)lost,
-                        Percentile(m_latencyMs, 0.5), p99, cpuUs / double(std::max<qint64>(1, m_delivered)),
-                        ServerRssKb(m_o.ServerPid), held ? 1 : 0, behind ? 1 : 0, (long long)m_unexpected);
-            std::fflush(stdout);
+            // A step that fails is tried once more before the ramp stops: on a machine
+            // shared with other work, one stall of the core can spoil a 99th percentile.
+            bool held = false;
+            for (int attempt = 0; attempt < 2 && !held; ++attempt)
+                held = RelayStep(pairs, rate, attempt);
             if (!held)
                 break;
-            // Whatever arrives late is not counted in the next step.
-            Pump(200);
         }
         return 0;
+    }
+
+    bool RelayStep(int pairs, double rate, int attempt)
+    {
+        m_delivered = 0;
+        m_unexpected = 0;
+        m_latencyMs.clear();
+        const double cpuStart = ServerCpuUs(m_o.ServerPid);
+        const qint64 start = NowNs();
+        const qint64 end = start + qint64(m_o.Seconds * 1e9);
+        qint64 sent = 0;
+        int next = 0;
+        for (qint64 now = start; now < end; now = NowNs()) {
+            const qint64 due = qint64(rate * double(now - start) / 1e9);
+            // A burst is bounded so that reading keeps pace when the generator lags.
+            for (int burst = 0; sent < due && burst < 2000; ++burst, ++sent) {
+                // Senders take turns: 0 -> 1, 2 -> 3, ..., then 1 -> 0, 3 -> 2, ...
+                const int pair = next % pairs;
+                const bool second = (next / pairs) % 2 == 1;
+                ++next;
+                Client &from = m_clients[size_t(2 * pair + (second ? 1 : 0))];
+                const Client &to = m_clients[size_t(2 * pair + (second ? 0 : 1))];
+                SendPrivate(from, to, now);
+            }
+            Poll(sent < due ? 0 : 1);
+        }
+        const double target = rate * m_o.Seconds;
+        const bool behind = double(sent) < 0.97 * target;
+        // Drain: what was sent has up to two seconds to arrive.
+        const qint64 drainEnd = NowNs() + 2'000'000'000LL;
+        while (m_delivered < sent && NowNs() < drainEnd)
+            Poll(2);
+        const double cpuUs = ServerCpuUs(m_o.ServerPid) - cpuStart;
+        const qint64 lost = std::max<qint64>(0, sent - m_delivered) + m_unexpected * m_o.Sample;
+        const double p99 = Percentile(m_latencyMs, 0.99);
+        const bool held = lost == 0 && p99 < 100 && !behind;
+        std::printf("step rate=%.0f offered=%lld delivered=%lld lost=%lld p50_ms=%.2f p99_ms=%.2f cpu_us=%.1f "
+                    "rss_kb=%ld held=%d generator_behind=%d unexpected=%lld attempt=%d\n",
+                    rate, (long long)sent, (long long)m_delivered, (long long)lost, Percentile(m_latencyMs, 0.5),
+                    p99, cpuUs / double(std::max<qint64>(1, m_delivered)), ServerRssKb(m_o.ServerPid), held ? 1 : 0,
+                    behind ? 1 : 0, (long long)m_unexpected, attempt + 1);
+        std::fflush(stdout);
+        // What arrives late is not counted in the next step; a server that fell behind
+        // gets time to catch up before the retry.
+        Pump(held ? 200 : 3000);
+        return held;
     }
 
     // --- presence --------------------------------------------------------------
