@@ -1,3 +1,4 @@
+#include "EnvelopeKeys.h"
 #include "Hex.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
@@ -5,6 +6,9 @@
 
 #include <QSet>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
@@ -51,6 +55,10 @@ private Q_SLOTS:
     void openTruncatedEnvelope();
     void openFrameBody_data();
     void openFrameBody();
+    void sealingKeyRenewedAfterASecond();
+    void sealingKeySharedByThreads();
+    void cacheOpensAsAFreshSchedule();
+    void cacheSchedulesMade();
     void textEscapes_data();
     void textEscapes();
     void cyrillicSurvivesSealOpenCut();
@@ -88,6 +96,11 @@ void TestWireCodec::knownAnswers()
     const QByteArray sealed = SealEnvelope(plain, Key(shift, digits.constData()));
     QCOMPARE(Spaced(sealed), Spaced(envelope));
     QCOMPARE(OpenEnvelopes(sealed), std::optional<QByteArray>(plain));
+    // The server's kept schedule seals the same bytes, and its cache opens them, twice.
+    QCOMPARE(Spaced(KeySchedule(Key(shift, digits.constData())).Seal(plain)), Spaced(envelope));
+    OpeningCache cache;
+    QCOMPARE(cache.OpenEnvelopes(sealed), std::optional<QByteArray>(plain));
+    QCOMPARE(cache.OpenEnvelopes(sealed), std::optional<QByteArray>(plain));
 
     const QByteArray frame = FrameText(sealed);
     QCOMPARE(frame.left(8), QByteArray("\xB1") + QByteArray::number(sealed.size()).rightJustified(7, '0'));
@@ -208,6 +221,16 @@ void TestWireCodec::openDamaged()
     QFETCH(QByteArray, body);
     QFETCH(std::optional<QByteArray>, expected);
     QCOMPARE(OpenEnvelopes(body), expected);
+
+    // Through a cache that already keeps the good envelope's key, and through one
+    // that meets it first here: damage fails the same way.
+    OpeningCache warm;
+    QCOMPARE(warm.OpenEnvelopes(Sample()), std::optional<QByteArray>("hello, room"));
+    QCOMPARE(warm.OpenEnvelopes(Sample()), std::optional<QByteArray>("hello, room"));
+    QCOMPARE(warm.OpenEnvelopes(body), expected);
+    OpeningCache cold;
+    QCOMPARE(cold.OpenEnvelopes(body), expected);
+    QCOMPARE(cold.OpenEnvelopes(body), expected);
 }
 
 void TestWireCodec::openTruncatedEnvelope()
@@ -243,6 +266,121 @@ void TestWireCodec::openFrameBody()
     QFETCH(QByteArray, body);
     QFETCH(std::optional<QByteArray>, expected);
     QCOMPARE(OpenFrameBody(body), expected);
+}
+
+void TestWireCodec::sealingKeyRenewedAfterASecond()
+{
+    using namespace std::chrono_literals;
+    SealingKey::Clock::time_point now{10s};
+    SealingKey sealing([&now] { return now; });
+
+    const EnvelopeKey first = sealing.CurrentKey();
+    const QByteArray text = BuildWireMessage(u"PrivMsg", {QStringLiteral("ann"), QStringLiteral("hi")});
+    QCOMPARE(sealing.Seal(text), SealEnvelope(text, first));
+    QCOMPARE(sealing.SealRequest(text), FrameText(SealEnvelope(text, first)));
+    now += 999ms;
+    QCOMPARE(sealing.CurrentKey().KeyDigits, first.KeyDigits);
+
+    now += 1ms;
+    const EnvelopeKey second = sealing.CurrentKey();
+    // A repeat of all 16 digits and the shift has a chance of 1 in 7.2 * 10^17.
+    QVERIFY(second.KeyDigits != first.KeyDigits || second.Shift != first.Shift);
+    QCOMPARE(sealing.Seal(text), SealEnvelope(text, second));
+    QCOMPARE(OpenEnvelopes(sealing.Seal(text)), std::optional<QByteArray>(text));
+
+    // A second counts from the draw, not from the last use.
+    now += 600ms;
+    QCOMPARE(sealing.CurrentKey().KeyDigits, second.KeyDigits);
+    now += 600ms;
+    QVERIFY(sealing.CurrentKey().KeyDigits != second.KeyDigits);
+}
+
+void TestWireCodec::sealingKeySharedByThreads()
+{
+    // Threads sealing while the key is renewed under them: every envelope opens.
+    std::atomic<qint64> millis{0};
+    SealingKey sealing([&millis] { return SealingKey::Clock::time_point(std::chrono::milliseconds(millis.load())); });
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t == 0)
+                    millis += 10;
+                const QByteArray text = QByteArray::number(t * 100000 + i);
+                if (OpeningCache::ThisThread().OpenEnvelopes(sealing.Seal(text)) != std::optional<QByteArray>(text))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(failures.load(), 0);
+}
+
+void TestWireCodec::cacheOpensAsAFreshSchedule()
+{
+    // Keys fresh, repeated soon and repeated late, one and two envelopes per body: the
+    // cache gives what a fresh schedule gives, envelope for envelope.
+    QList<EnvelopeKey> keys;
+    for (int i = 0; i < 40; ++i)
+        keys << EnvelopeKey::Draw();
+    OpeningCache cache;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray text = QByteArray::number(i).repeated(i % 23);
+        const EnvelopeKey &key = keys.at((i * 7 + i / 13) % keys.size());
+        QByteArray body = SealEnvelope(text, key);
+        if (i % 5 == 0)
+            body += SealEnvelope("second", keys.at(i % 3));
+        QCOMPARE(cache.OpenEnvelopes(body), OpenEnvelopes(body));
+        QCOMPARE(cache.OpenFrameBody(body), OpenFrameBody(body));
+    }
+}
+
+void TestWireCodec::cacheSchedulesMade()
+{
+    OpeningCache cache;
+    const QByteArray text("x");
+    // A peer reusing its key: a schedule when the key is met and when it is met again
+    // (kept from then on), then none.
+    const EnvelopeKey reused = EnvelopeKey::Draw();
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(cache.OpenEnvelopes(SealEnvelope(text, reused)));
+    QCOMPARE(cache.SchedulesMade(), 2);
+
+    // Peers drawing a key per envelope: one schedule per envelope and no more, and the
+    // reused key stays kept however many of them pass.
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(cache.OpenEnvelopes(SealEnvelope(text)), std::optional<QByteArray>(text));
+        QCOMPARE(cache.OpenEnvelopes(SealEnvelope(text, reused)), std::optional<QByteArray>(text));
+    }
+    QCOMPARE(cache.SchedulesMade(), 102);
+
+    // Bodies that stop before any cipher work cost nothing.
+    QCOMPARE(cache.OpenEnvelopes(WithByte(Sample(), 0, 'A')), std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(cache.OpenFrameBody("abc"), std::optional<QByteArray>("abc"));
+    QCOMPARE(cache.SchedulesMade(), 102);
+
+    // A peer reusing its key among peers that do not, from the start: its key is kept
+    // from its second envelope on.
+    OpeningCache mixed;
+    const EnvelopeKey late = EnvelopeKey::Draw();
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(mixed.OpenEnvelopes(SealEnvelope(text)));
+        QVERIFY(mixed.OpenEnvelopes(SealEnvelope(text, late)));
+    }
+    QCOMPARE(mixed.SchedulesMade(), 50 + 2);
+
+    // Sixteen keys taking turns: each costs a schedule when met and when met again,
+    // then none.
+    OpeningCache turns;
+    QList<EnvelopeKey> keys;
+    for (int i = 0; i < 16; ++i)
+        keys << EnvelopeKey::Draw();
+    for (int round = 0; round < 4; ++round)
+        for (const EnvelopeKey &key : keys)
+            QVERIFY(turns.OpenEnvelopes(SealEnvelope(text, key)));
+    QCOMPARE(turns.SchedulesMade(), 2 * 16);
 }
 
 void TestWireCodec::textEscapes_data()
