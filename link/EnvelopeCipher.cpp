@@ -95,49 +95,82 @@ QByteArray SealWithSchedule(const QByteArray &text, const EnvelopeKey &key, cons
     return envelope;
 }
 
-std::optional<QByteArray> OpenEnvelopesWith(const QByteArray &body, const ScheduleLookup &scheduleFor)
+namespace {
+
+enum class HeaderRead
+{
+    Envelope, // a header read: its key and the cipher bytes the body holds for it
+    Stop,     // not an envelope: what came before stands
+    Abandon   // key digits that are not digits: the whole body is abandoned
+};
+
+struct EnvelopeHeader
+{
+    quint64 Key = 0;
+    qsizetype Available = 0;
+};
+
+// Reads the header of the envelope at envelope, with remaining bytes left in the body.
+HeaderRead ReadHeader(const char *envelope, qsizetype remaining, EnvelopeHeader &header)
+{
+    if (remaining < kHeaderLength + 1)
+        return HeaderRead::Stop;
+    const char shiftHigh = char(uchar(envelope[0]) - 32);
+    const char shiftLow = char(uchar(envelope[1]) - 32);
+    if (!IsDigit(shiftHigh) || !IsDigit(shiftLow))
+        return HeaderRead::Stop;
+    const int shift = (shiftHigh - '0') * 10 + (shiftLow - '0');
+    if (shift == 0)
+        return HeaderRead::Stop;
+
+    char plainHeader[kDisguisedLength];
+    for (qsizetype p = 1; p <= kDisguisedLength; ++p)
+        plainHeader[p - 1] = char(uchar(envelope[kShiftLength + p - 1]) - shift - p);
+
+    const std::optional<quint64> key = DigitsValue(plainHeader, kKeyLength);
+    if (!key)
+        return HeaderRead::Abandon;
+    if (*key == 0)
+        return HeaderRead::Stop;
+    const std::optional<quint64> length = DigitsValue(plainHeader + kKeyLength, kLengthDigits);
+    if (!length || *length == 0)
+        return HeaderRead::Stop;
+    header.Key = *key;
+    header.Available = qMin(qsizetype(*length), remaining - kHeaderLength);
+    return HeaderRead::Envelope;
+}
+
+bool IsNotAnEnvelope(const QByteArray &body)
 {
     static const QByteArray notAnEnvelope("\xAA\xB4\xBE", 3);
-    if (body.size() >= 4 && body.size() <= 19 && body.startsWith(notAnEnvelope))
+    return body.size() >= 4 && body.size() <= 19 && body.startsWith(notAnEnvelope);
+}
+
+} // namespace
+
+std::optional<QByteArray> OpenEnvelopesWith(const QByteArray &body, const ScheduleLookup &scheduleFor)
+{
+    if (IsNotAnEnvelope(body))
         return QByteArray();
 
     QByteArray result;
     const char *const data = body.constData();
     qsizetype at = 0;
-    while (at < body.size()) {
-        const qsizetype remaining = body.size() - at;
-        if (remaining < kHeaderLength + 1)
-            break;
+    EnvelopeHeader header;
+    for (;;) {
         const char *envelope = data + at;
-
-        const char shiftHigh = char(uchar(envelope[0]) - 32);
-        const char shiftLow = char(uchar(envelope[1]) - 32);
-        if (!IsDigit(shiftHigh) || !IsDigit(shiftLow))
-            break;
-        const int shift = (shiftHigh - '0') * 10 + (shiftLow - '0');
-        if (shift == 0)
-            break;
-
-        char plainHeader[kDisguisedLength];
-        for (qsizetype p = 1; p <= kDisguisedLength; ++p)
-            plainHeader[p - 1] = char(uchar(envelope[kShiftLength + p - 1]) - shift - p);
-
-        const std::optional<quint64> key = DigitsValue(plainHeader, kKeyLength);
-        if (!key)
+        const HeaderRead read = ReadHeader(envelope, body.size() - at, header);
+        if (read == HeaderRead::Abandon)
             return std::nullopt;
-        if (*key == 0)
+        if (read == HeaderRead::Stop)
             break;
-        const std::optional<quint64> length = DigitsValue(plainHeader + kKeyLength, kLengthDigits);
-        if (!length || *length == 0)
-            break;
-
-        const qsizetype available = qMin(qsizetype(*length), remaining - kHeaderLength);
+        const qsizetype available = header.Available;
         if (available % kBlock == 0) {
             // Deciphered where it lands in the result, which saves a copy per envelope.
             const qsizetype start = result.size();
             result.append(envelope + kHeaderLength, available);
             char *plain = result.data() + start;
-            CipherBlocks(scheduleFor(*key).Key, plain, available, false);
+            CipherBlocks(scheduleFor(header.Key).Key, plain, available, false);
             const int padding = uchar(plain[available - 1]);
             // Damaged padding: the envelope yields no text.
             result.truncate(padding >= 1 && padding <= kBlock ? result.size() - padding : start);
@@ -145,4 +178,20 @@ std::optional<QByteArray> OpenEnvelopesWith(const QByteArray &body, const Schedu
         at += kHeaderLength + available;
     }
     return result;
+}
+
+int CountEnvelopes(const QByteArray &body)
+{
+    if (body.size() <= 3 || IsNotAnEnvelope(body))
+        return 0;
+    int count = 0;
+    qsizetype at = 0;
+    EnvelopeHeader header;
+    // Envelopes before an abandoning one are deciphered too: they count.
+    while (ReadHeader(body.constData() + at, body.size() - at, header) == HeaderRead::Envelope) {
+        if (header.Available % kBlock == 0)
+            ++count;
+        at += kHeaderLength + header.Available;
+    }
+    return count;
 }

@@ -79,29 +79,3 @@ std::optional<QByteArray> OpenFrameBody(const QByteArray &body)
         return body;
     return OpenEnvelopes(body);
 }
-
-int CountEnvelopes(const QByteArray &body)
-{
-    if (body.size() <= 3)
-        return 0;
-    const char *const data = body.constData();
-    int count = 0;
-    qsizetype at = 0;
-    while (body.size() - at >= kHeaderLength + 1) {
-        const char *envelope = data + at;
-        const int shift = (uchar(envelope[0]) - 32 - '0') * 10 + (uchar(envelope[1]) - 32 - '0');
-        if (!IsDigit(char(uchar(envelope[0]) - 32)) || !IsDigit(char(uchar(envelope[1]) - 32)) || shift == 0)
-            break;
-        char lengthDigits[kLengthDigits];
-        for (qsizetype p = kKeyLength + 1; p <= kDisguisedLength; ++p)
-            lengthDigits[p - kKeyLength - 1] = char(uchar(envelope[kShiftLength + p - 1]) - shift - p);
-        const std::optional<quint64> length = DigitsValue(lengthDigits, kLengthDigits);
-        if (!length || *length == 0)
-            break;
-        const qsizetype available = qMin(qsizetype(*length), body.size() - at - kHeaderLength);
-        if (available % kBlock == 0)
-            ++count;
-        at += kHeaderLength + available;
-    }
-    return count;
-}

@@ -6,6 +6,7 @@
 #include "MediaListener.h"
 #include "ServerLog.h"
 #include "ServerSettings.h"
+#include "EnvelopeKeys.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
 #include "net/IoThreads.h"
@@ -320,7 +321,7 @@ void ChatServer::Ping(ClientConnection &, const WireMessage &)
 void ChatServer::KeepAlive()
 {
     const qint64 silentLimitMs = qint64(m_settings.KeepAliveSeconds * 3000);
-    const QByteArray ping = SealRequest(BuildWireMessage(u"p", {}));
+    const QByteArray ping = SealingKey::Shared().SealRequest(BuildWireMessage(u"p", {}));
     const QList<ClientConnection *> connections = m_connections.values();
     for (ClientConnection *connection : connections) {
         if (connection->CurrentStage() != ClientConnection::Stage::Ready)

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "ServerSettings.h"
+#include "EnvelopeKeys.h"
 #include "WireCodec.h"
 #include "net/LinkOutbox.h"
 #include "net/TextLink.h"
@@ -103,7 +104,7 @@ void ClientConnection::Send(const QByteArray &wireText)
 {
     if (m_stage == Stage::Closed)
         return;
-    const QByteArray frame = SealRequest(wireText);
+    const QByteArray frame = SealingKey::Shared().SealRequest(wireText);
     if (frame.isEmpty()) {
         Log(QStringLiteral("dropped an answer too long for one frame"));
         return;

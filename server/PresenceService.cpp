@@ -4,6 +4,7 @@
 #include "ContactMessages.h"
 #include "ServerLog.h"
 #include "LiveDirectory.h"
+#include "EnvelopeKeys.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
 
@@ -150,7 +151,7 @@ void PresenceService::Publish(const AccountRecord &account, const ShownPresence 
     if (text.isEmpty())
         return;
     // Sealed once: every watcher receives the same frame.
-    const QByteArray frame = SealRequest(text);
+    const QByteArray frame = SealingKey::Shared().SealRequest(text);
     for (const qint64 watcherId : m_sessions.WatchersOf(account.Id)) {
         if (watcherId == account.Id)
             continue;

@@ -2,6 +2,7 @@
 
 #include "LinkMailbox.h"
 #include "ServerSettings.h"
+#include "EnvelopeKeys.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
 
@@ -138,7 +139,7 @@ bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
     };
     if (!m_budget.Take(now, envelopes))
         return refuse();
-    std::optional<QByteArray> opened = OpenFrameBody(body);
+    std::optional<QByteArray> opened = OpeningCache::ThisThread().OpenFrameBody(body);
     if (!opened) {
         batch.Notes << QStringLiteral("refused: an envelope whose key is not digits; the frame is dropped");
         return true;

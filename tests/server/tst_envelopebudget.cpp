@@ -31,6 +31,9 @@ void TestEnvelopeBudget::countsWhatOpeningDeciphers_data()
     QTest::newRow("cut inside a block") << one + longer.left(26 + 13) << 1;
     QTest::newRow("garbage after one") << one + QByteArray(40, '!') << 1;
     QTest::newRow("only garbage") << QByteArray(100, '\x01') << 0;
+    // Opening stops at a key of zeros: nothing after it is deciphered.
+    const QByteArray zeroKey = SealEnvelope("x", EnvelopeKey{4, QByteArray(16, '0')});
+    QTest::newRow("stops at a key of zeros") << one + zeroKey + longer << 1;
 }
 
 void TestEnvelopeBudget::countsWhatOpeningDeciphers()
