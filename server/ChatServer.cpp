@@ -322,12 +322,17 @@ void ChatServer::KeepAlive()
 {
     const qint64 silentLimitMs = qint64(m_settings.KeepAliveSeconds * 3000);
     const QByteArray ping = SealingKey::Shared().SealRequest(BuildWireMessage(u"p", {}));
+    const qint64 loginDeadlineMs = qint64(m_settings.LoginDeadlineSeconds * 1000);
     const QList<ClientConnection *> connections = m_connections.values();
     for (ClientConnection *connection : connections) {
         if (connection->CurrentStage() != ClientConnection::Stage::Ready)
             continue; // before the handshake its own deadline applies
         if (connection->IdleMs() >= silentLimitMs)
             connection->Close(QStringLiteral("silent for three keep-alive periods"), false);
+        else if (loginDeadlineMs > 0 && !connection->CurrentSession() && !connection->Busy()
+                 && connection->SinceHandshakeMs() >= loginDeadlineMs)
+            connection->Close(QStringLiteral("no login within %1 s of the handshake").arg(m_settings.LoginDeadlineSeconds),
+                              false);
         else
             connection->SendFrame(ping);
     }

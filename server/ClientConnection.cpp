@@ -89,6 +89,7 @@ void ClientConnection::HandshakeAccepted()
     if (m_stage != Stage::AwaitingHandshake)
         return;
     m_stage = Stage::Ready;
+    m_readySinceMs = m_clock.elapsed();
     m_outbox.HandshakeDone(m_link);
     ReplayHeld();
 }

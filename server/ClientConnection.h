@@ -65,6 +65,8 @@ public:
     void SendFrame(const QByteArray &frame);
 
     qint64 IdleMs() const { return m_clock.elapsed() - m_lastTrafficMs; }
+    // Since the handshake was accepted; 0 before it.
+    qint64 SinceHandshakeMs() const { return m_stage == Stage::AwaitingHandshake ? 0 : m_clock.elapsed() - m_readySinceMs; }
 
     // Output counted since the connection opened: bytes handed to the I/O thread, and of
     // those the ones it has written to the system. A frame whose last byte lies at or
@@ -104,6 +106,7 @@ private:
     bool m_goneReported = false;
     QList<WireMessage> m_held;
     qint64 m_lastTrafficMs = 0;
+    qint64 m_readySinceMs = 0;
     qint64 m_queuedBytes = 0;
     qint64 m_writtenBytes = 0;
     std::unique_ptr<Session> m_session;

@@ -21,6 +21,7 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"client/restrictions", s.Restrictions);
     visit(u"client/blocked_caption", s.BlockedCaption);
     visit(u"session/keepalive_seconds", s.KeepAliveSeconds);
+    visit(u"session/login_deadline_seconds", s.LoginDeadlineSeconds);
     visit(u"server/io_threads", s.IoThreads);
     visit(u"limits/max_connections", s.MaxConnections);
     visit(u"limits/max_connections_per_address", s.MaxConnectionsPerAddress);

@@ -23,6 +23,10 @@ struct ServerSettings
     QString BlockedCaption = QStringLiteral("Blocked Users");
 
     double KeepAliveSeconds = 30;
+    // A connection that has shaken hands but not logged in is closed after this long
+    // (checked at each keep-alive; 0: never). Long, since the client connects before
+    // its user types a password.
+    double LoginDeadlineSeconds = 600;
 
     // Threads doing the network I/O, each owning the connections given to it; 0: one
     // per processor.

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void floodOfEmptyFramesCutsOffTheSenderOnly();
     void slowReaderIsCutOffWithoutHoldingUpOthers();
     void connectionsAreCappedInAllAndPerAddress();
+    void loginDeadlineClosesWhoNeverLogsIn();
     void outOfDescriptorsPausesAcceptingWithoutSpinning();
     void mediaPortsKeepNothing();
 };
@@ -260,6 +261,27 @@ void TestServerEngine::connectionsAreCappedInAllAndPerAddress()
     const std::unique_ptr<TestClient> again = connectFrom("127.0.0.2");
     QVERIFY(again->Connect());
     QVERIFY(again->Handshake());
+}
+
+void TestServerEngine::loginDeadlineClosesWhoNeverLogsIn()
+{
+    ServerProcess server;
+    server.SetSetting(QStringLiteral("session/keepalive_seconds"), 0.2);
+    server.SetSetting(QStringLiteral("session/login_deadline_seconds"), 0.5);
+    QVERIFY(server.ImportAccounts({"alice"}, QString(), kPassword).size() == 1);
+    QVERIFY(server.Start());
+
+    // Both shake hands; only one logs in. The other is closed at the deadline, while
+    // the member, answering the keep-alive, stays.
+    TestClient idle(server.TextPort()), alice(server.TextPort());
+    QVERIFY(idle.Connect());
+    QVERIFY(idle.Handshake());
+    QVERIFY(alice.LogInWithList("alice", kPassword));
+    QVERIFY(idle.WaitDisconnected());
+    QVERIFY(server.WaitForLog("closed: no login within 0.5 s of the handshake"));
+    QTest::qWait(600);
+    QVERIFY(alice.Connected());
+    QVERIFY(alice.Sync());
 }
 
 void TestServerEngine::outOfDescriptorsPausesAcceptingWithoutSpinning()
