@@ -32,6 +32,8 @@ inline const QString SmilePage = QStringLiteral("Data/smile.html");
 inline const QString Services = QStringLiteral("Data/services.ini");
 inline const QString ChatCharset = QStringLiteral("Data/ChatCharset.dat");
 inline const QString SendCharset = QStringLiteral("Data/SendCharset.dat");
+// The user's settings that have no file of their own (INI).
+inline const QString UserSettings = QStringLiteral("Data/settings.ini");
 } // namespace LocalFile
 
 // The installed defaults a fresh program folder is seeded from (Qt resources mirroring
