@@ -62,22 +62,23 @@ int main(int argc, char *argv[])
     DesktopShell shell;
     MessageBoxDialogs dialogs;
     TMainForm window(dm, resources, dialogs, shell, passwords);
-    MessageBoxDialogs windowDialogs(&window);
+    // Boxes that no window asks for (the server's messages) belong to the main window.
+    dialogs.SetMainWindow(&window);
 
     SessionServices services;
     services.resources = &resources;
     services.window = &window;
-    services.dialogs = &windowDialogs;
+    services.dialogs = &dialogs;
     services.shell = &shell;
     services.passwords = &passwords;
     services.showDownloadWindow = [&window] { window.ShowDownloadWindow(); };
     dm.StartSession(services);
     // Finding and adding contacts, profiles, privacy and saved status messages.
-    ContactWindows contacts(dm, resources, windowDialogs, shell, window);
+    ContactWindows contacts(dm, resources, dialogs, shell, window);
     // Private conversations: opened from the contact list and by arriving messages; a
     // sender in the settings window's blocked list is refused.
     const auto blocked = [&contacts](const QString &name) { return contacts.BlockedListHolds(name); };
-    ConversationWindows conversations(dm, resources, windowDialogs, shell, window, blocked);
+    ConversationWindows conversations(dm, resources, dialogs, shell, window, blocked);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });
@@ -90,6 +91,6 @@ int main(int argc, char *argv[])
     // The audio back end is tried once; a machine without sound devices is not a failure
     // and a device that fails is reported without ending the program.
     if (const std::optional<QString> problem = AudioOutputProblem())
-        windowDialogs.Show(Dialogs::Kind::Error, *problem);
+        dialogs.Show(Dialogs::Kind::Error, *problem);
     return QApplication::exec();
 }

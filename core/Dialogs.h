@@ -2,9 +2,15 @@
 
 #include <QString>
 
+class QWidget;
+
 // Every modal box of the program goes through this seam, so that a test can see what
 // the user was told and answer questions from a script. Texts are always shown as plain
 // text: many of them came from the network and must never be read as markup.
+//
+// `over` is the window that asks: the box belongs to it and is centred over it, and
+// the other windows stay where they are in the stacking order. Null stands for the
+// program's main window (the server's messages have no window of their own).
 class Dialogs
 {
 public:
@@ -19,11 +25,28 @@ public:
     virtual ~Dialogs() = default;
 
     // Shows the text with an OK button and returns when the user has closed it.
-    virtual void Show(Kind kind, const QString &text) = 0;
+    void Show(Kind kind, const QString &text, QWidget *over = nullptr) { ShowBox(over, kind, text); }
     // Shows the text with the buttons Yes and No; true for Yes.
-    virtual bool AskYesNo(Kind kind, const QString &text) = 0;
+    bool AskYesNo(Kind kind, const QString &text, QWidget *over = nullptr) { return AskBox(over, kind, text); }
     // A file to write (`Save Chat`) or to read; `filter` as QFileDialog takes it.
     // Empty when the user cancelled.
-    virtual QString AskSaveFileName(const QString &caption, const QString &filter) = 0;
-    virtual QString AskOpenFileName(const QString &caption, const QString &filter) = 0;
+    QString AskSaveFileName(const QString &caption, const QString &filter, QWidget *over = nullptr)
+    {
+        return AskFileName(over, FileUse::Save, caption, filter);
+    }
+    QString AskOpenFileName(const QString &caption, const QString &filter, QWidget *over = nullptr)
+    {
+        return AskFileName(over, FileUse::Open, caption, filter);
+    }
+
+protected:
+    enum class FileUse
+    {
+        Save,
+        Open,
+    };
+
+    virtual void ShowBox(QWidget *over, Kind kind, const QString &text) = 0;
+    virtual bool AskBox(QWidget *over, Kind kind, const QString &text) = 0;
+    virtual QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) = 0;
 };

@@ -21,31 +21,37 @@ QMessageBox::Icon IconOf(Dialogs::Kind kind)
     return QMessageBox::NoIcon;
 }
 
-int Run(QWidget *parent, Dialogs::Kind kind, const QString &text, QMessageBox::StandardButtons buttons)
+int Run(QWidget *owner, Dialogs::Kind kind, const QString &text, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), text, buttons, parent);
+    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
+    // Qt centres a box over its owner when it shows it, inside the owner's screen.
     return box.exec();
 }
 
 } // namespace
 
-void MessageBoxDialogs::Show(Kind kind, const QString &text)
+QWidget *MessageBoxDialogs::Owner(QWidget *over) const
 {
-    Run(m_parent, kind, text, QMessageBox::Ok);
+    QWidget *owner = over ? over->window() : m_mainWindow.data();
+    // A hidden owner (the main window during the login wait) would place the box over
+    // nothing the user sees.
+    return owner && owner->isVisible() ? owner : nullptr;
 }
 
-bool MessageBoxDialogs::AskYesNo(Kind kind, const QString &text)
+void MessageBoxDialogs::ShowBox(QWidget *over, Kind kind, const QString &text)
 {
-    return Run(m_parent, kind, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    Run(Owner(over), kind, text, QMessageBox::Ok);
 }
 
-QString MessageBoxDialogs::AskSaveFileName(const QString &caption, const QString &filter)
+bool MessageBoxDialogs::AskBox(QWidget *over, Kind kind, const QString &text)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, QString(), filter);
+    return Run(Owner(over), kind, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString MessageBoxDialogs::AskOpenFileName(const QString &caption, const QString &filter)
+QString MessageBoxDialogs::AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
+    QWidget *owner = Owner(over);
+    return use == FileUse::Save ? QFileDialog::getSaveFileName(owner, caption, QString(), filter)
+                                : QFileDialog::getOpenFileName(owner, caption, QString(), filter);
 }

@@ -2,20 +2,27 @@
 
 #include "Dialogs.h"
 
+#include <QPointer>
+
 class QWidget;
 
-// The real boxes: QMessageBox, always with Qt::PlainText.
+// The real boxes: QMessageBox, always with Qt::PlainText, owned by the window that asks
+// (centred over it and kept inside its screen), or by the main window when none does.
 class MessageBoxDialogs : public Dialogs
 {
 public:
-    // `parent` (may be null) centres the boxes over a window.
-    explicit MessageBoxDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
+    MessageBoxDialogs() = default;
 
-    void Show(Kind kind, const QString &text) override;
-    bool AskYesNo(Kind kind, const QString &text) override;
-    QString AskSaveFileName(const QString &caption, const QString &filter) override;
-    QString AskOpenFileName(const QString &caption, const QString &filter) override;
+    // The window that owns the boxes nobody else asks for; set once it exists.
+    void SetMainWindow(QWidget *window) { m_mainWindow = window; }
+
+protected:
+    void ShowBox(QWidget *over, Kind kind, const QString &text) override;
+    bool AskBox(QWidget *over, Kind kind, const QString &text) override;
+    QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) override;
 
 private:
-    QWidget *m_parent;
+    QWidget *Owner(QWidget *over) const;
+
+    QPointer<QWidget> m_mainWindow;
 };

@@ -30,8 +30,8 @@ inline const QString MsgPage = QStringLiteral("Data/msg.html");
 inline const QString ChatPage = QStringLiteral("Data/chat.html");
 inline const QString SmilePage = QStringLiteral("Data/smile.html");
 inline const QString Services = QStringLiteral("Data/services.ini");
-inline const QString ChatCharset = QStringLiteral("Data/ChatCharset.dat");
-inline const QString SendCharset = QStringLiteral("Data/SendCharset.dat");
+// Where the main window and the conversation windows were last (WindowPositions).
+inline const QString WindowPositions = QStringLiteral("Data/windows.ini");
 // The user's settings that have no file of their own (INI).
 inline const QString UserSettings = QStringLiteral("Data/settings.ini");
 } // namespace LocalFile

@@ -35,51 +35,62 @@ QString Text(const QString &text)
 
 } // namespace
 
-std::optional<AccountRecord> AccountStore::FindOne(const QString &where, const QVariant &value) const
+bool AccountStore::Run(const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE %2 = ?").arg(kAccountColumns, where));
-    query.addBindValue(value);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
+    if (m_statements.Run(statement, values))
+        return true;
+    m_error = m_statements.Error();
+    return false;
+}
+
+std::optional<AccountRecord> AccountStore::FindOne(const QString &where, const QVariant &value, bool *ok) const
+{
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT %1 FROM accounts WHERE %2 = ?").arg(kAccountColumns, where), {value});
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
         return std::nullopt;
     }
-    if (!query.next())
+    if (!query->next())
         return std::nullopt;
-    return ReadAccount(query);
+    return ReadAccount(*query);
 }
 
-std::optional<AccountRecord> AccountStore::FindByName(const QString &name) const
+std::optional<AccountRecord> AccountStore::FindByName(const QString &name, bool *ok) const
 {
-    return FindOne(QStringLiteral("name_key"), AccountRules::NameKey(name));
+    return FindOne(QStringLiteral("name_key"), AccountRules::NameKey(name), ok);
 }
 
-std::optional<AccountRecord> AccountStore::FindById(qint64 id) const
+std::optional<AccountRecord> AccountStore::FindById(qint64 id, bool *ok) const
 {
-    return FindOne(QStringLiteral("id"), id);
+    return FindOne(QStringLiteral("id"), id, ok);
 }
 
 QList<AccountRecord> AccountStore::Accounts() const
 {
     QList<AccountRecord> accounts;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT %1 FROM accounts ORDER BY id").arg(kAccountColumns))) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT %1 FROM accounts ORDER BY id").arg(kAccountColumns));
+    if (!query) {
+        m_error = m_statements.Error();
         return accounts;
     }
-    while (query.next())
-        accounts << ReadAccount(query);
+    while (query->next())
+        accounts << ReadAccount(*query);
     return accounts;
 }
 
 qint64 AccountStore::NextId(const QString &table) const
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(table)) || !query.next()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(table));
+    if (!query || !query->next()) {
+        m_error = query ? QStringLiteral("no next id for %1").arg(table) : m_statements.Error();
         return 0;
     }
-    return query.value(0).toLongLong();
+    return query->value(0).toLongLong();
 }
 
 bool AccountStore::AddAccounts(QList<AccountRecord> &accounts)
@@ -96,27 +107,19 @@ bool AccountStore::AddAccounts(QList<AccountRecord> &accounts)
     qint64 id = NextId(QStringLiteral("accounts"));
     if (id == 0)
         return fail(m_error);
-    QSqlQuery insert(m_db);
-    insert.prepare(
-        QStringLiteral("INSERT INTO accounts (id, name, name_key, password_hash, level, country, sex, age, "
-                       "colour, icon_index, photo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (AccountRecord &account : accounts) {
-        if (FindByName(account.Name))
+        bool read = false;
+        if (FindByName(account.Name, &read))
             return fail(QStringLiteral("the name %1 is taken").arg(account.Name));
+        if (!read)
+            return fail(m_error);
         account.Id = id++;
-        insert.addBindValue(account.Id);
-        insert.addBindValue(Text(account.Name));
-        insert.addBindValue(AccountRules::NameKey(account.Name));
-        insert.addBindValue(QString::fromUtf8(account.PasswordHash));
-        insert.addBindValue(account.Level);
-        insert.addBindValue(Text(account.Country));
-        insert.addBindValue(Text(account.Sex));
-        insert.addBindValue(account.Age);
-        insert.addBindValue(account.Colour);
-        insert.addBindValue(Text(account.IconIndex));
-        insert.addBindValue(Text(account.Photo));
-        if (!insert.exec())
-            return fail(insert.lastError().text());
+        if (!Run(QStringLiteral("INSERT INTO accounts (id, name, name_key, password_hash, level, country, sex, "
+                                "age, colour, icon_index, photo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {account.Id, Text(account.Name), AccountRules::NameKey(account.Name),
+                  QString::fromUtf8(account.PasswordHash), account.Level, Text(account.Country), Text(account.Sex),
+                  account.Age, account.Colour, Text(account.IconIndex), Text(account.Photo)}))
+            return fail(m_error);
     }
     if (!m_db.commit())
         return fail(m_db.lastError().text());
@@ -125,133 +128,70 @@ bool AccountStore::AddAccounts(QList<AccountRecord> &accounts)
 
 bool AccountStore::SetPasswordHash(qint64 id, const QByteArray &hash)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE id = ?"));
-    query.addBindValue(QString::fromUtf8(hash));
-    query.addBindValue(id);
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
+    return Run(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE id = ?"), {QString::fromUtf8(hash), id});
 }
 
 bool AccountStore::SetLevel(qint64 id, int level, qint64 colour)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("UPDATE accounts SET level = ?, colour = ? WHERE id = ?"));
-    query.addBindValue(level);
-    query.addBindValue(colour);
-    query.addBindValue(id);
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
+    return Run(QStringLiteral("UPDATE accounts SET level = ?, colour = ? WHERE id = ?"), {level, colour, id});
 }
 
 bool AccountStore::SetPhoto(qint64 id, const QString &photo)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("UPDATE accounts SET photo = ? WHERE id = ?"));
-    query.addBindValue(Text(photo));
-    query.addBindValue(id);
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
+    return Run(QStringLiteral("UPDATE accounts SET photo = ? WHERE id = ?"), {Text(photo), id});
 }
 
-QList<AccountRecord> AccountStore::ContactsOf(qint64 ownerId) const
+QList<AccountRecord> AccountStore::ContactsOf(qint64 ownerId, bool *ok) const
 {
     QList<AccountRecord> contacts;
-    QSqlQuery query(m_db);
     QString columns = kAccountColumns;
     columns.replace(QStringLiteral(", "), QStringLiteral(", a."));
-    query.prepare(QStringLiteral("SELECT a.%1 FROM contacts c JOIN accounts a ON a.id = c.contact_id "
-                                 "WHERE c.owner_id = ? ORDER BY a.name_key")
-                      .arg(columns));
-    query.addBindValue(ownerId);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT a.%1 FROM contacts c JOIN accounts a ON a.id = c.contact_id "
+                                        "WHERE c.owner_id = ? ORDER BY a.name_key")
+                             .arg(columns),
+                         {ownerId});
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
         return contacts;
     }
-    while (query.next())
-        contacts << ReadAccount(query);
+    while (query->next())
+        contacts << ReadAccount(*query);
     return contacts;
-}
-
-QList<qint64> AccountStore::WatchersOf(qint64 contactId) const
-{
-    QList<qint64> watchers;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT owner_id FROM contacts WHERE contact_id = ?"));
-    query.addBindValue(contactId);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
-        return watchers;
-    }
-    while (query.next())
-        watchers << query.value(0).toLongLong();
-    return watchers;
 }
 
 bool AccountStore::AddContact(qint64 ownerId, qint64 contactId)
 {
-    QSqlQuery exists(m_db);
-    exists.prepare(QStringLiteral("SELECT 1 FROM contacts WHERE owner_id = ? AND contact_id = ?"));
-    exists.addBindValue(ownerId);
-    exists.addBindValue(contactId);
-    if (!exists.exec()) {
-        m_error = exists.lastError().text();
-        return false;
-    }
-    if (exists.next())
-        return true;
-    QSqlQuery insert(m_db);
-    insert.prepare(QStringLiteral("INSERT INTO contacts (owner_id, contact_id) VALUES (?, ?)"));
-    insert.addBindValue(ownerId);
-    insert.addBindValue(contactId);
-    if (insert.exec())
-        return true;
-    m_error = insert.lastError().text();
-    return false;
+    // Listed again, harmlessly: the row is there once.
+    return Run(QStringLiteral("INSERT INTO contacts (owner_id, contact_id) SELECT ?, ? WHERE NOT EXISTS "
+                              "(SELECT 1 FROM contacts WHERE owner_id = ? AND contact_id = ?)"),
+               {ownerId, contactId, ownerId, contactId});
 }
 
 bool AccountStore::RemoveContact(qint64 ownerId, qint64 contactId)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("DELETE FROM contacts WHERE owner_id = ? AND contact_id = ?"));
-    query.addBindValue(ownerId);
-    query.addBindValue(contactId);
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
+    return Run(QStringLiteral("DELETE FROM contacts WHERE owner_id = ? AND contact_id = ?"), {ownerId, contactId});
 }
 
-QStringList AccountStore::TickerTexts() const
+QStringList AccountStore::TickerTexts(bool *ok) const
 {
     QStringList texts;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT text FROM ticker_texts ORDER BY id"))) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query = m_statements.Run(QStringLiteral("SELECT text FROM ticker_texts ORDER BY id"));
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
         return texts;
     }
-    while (query.next())
-        texts << query.value(0).toString();
+    while (query->next())
+        texts << query->value(0).toString();
     return texts;
 }
 
 bool AccountStore::AddTickerText(const QString &text)
 {
     const qint64 id = NextId(QStringLiteral("ticker_texts"));
-    if (id == 0)
-        return false;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("INSERT INTO ticker_texts (id, text) VALUES (?, ?)"));
-    query.addBindValue(id);
-    query.addBindValue(Text(text));
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
+    return id > 0 && Run(QStringLiteral("INSERT INTO ticker_texts (id, text) VALUES (?, ?)"), {id, Text(text)});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountRecord.h"
+#include "PreparedStatements.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -8,16 +9,18 @@
 
 #include <optional>
 
-// Accounts, contact lists and ticker texts. All SQL of the server lives here, every
-// value bound as a parameter. Nothing is cached: an administration command that
-// changes the database while the server runs is seen by the next request.
+// Accounts, contact lists and ticker texts, every value bound as a parameter, each
+// statement prepared once per connection. Nothing is cached here; what the server keeps
+// of the members logged in is in LiveDirectory.
 class AccountStore
 {
 public:
-    explicit AccountStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit AccountStore(QSqlDatabase db) : m_db(db), m_statements(std::move(db)) {}
 
-    std::optional<AccountRecord> FindByName(const QString &name) const;
-    std::optional<AccountRecord> FindById(qint64 id) const;
+    // Nothing when there is no such account, or when the database failed: then ok
+    // (when given) is false and Error() says why.
+    std::optional<AccountRecord> FindByName(const QString &name, bool *ok = nullptr) const;
+    std::optional<AccountRecord> FindById(qint64 id, bool *ok = nullptr) const;
     QList<AccountRecord> Accounts() const;
 
     // Adds accounts in one transaction, giving each its user id. All or none: false
@@ -28,14 +31,13 @@ public:
     // The file name of the member's photo on the photo service; empty for none.
     bool SetPhoto(qint64 id, const QString &photo);
 
-    // The members that ownerId lists, by name.
-    QList<AccountRecord> ContactsOf(qint64 ownerId) const;
-    // The members whose list holds contactId.
-    QList<qint64> WatchersOf(qint64 contactId) const;
+    // The members that ownerId lists, by name; ok (when given) is false when the
+    // database failed.
+    QList<AccountRecord> ContactsOf(qint64 ownerId, bool *ok = nullptr) const;
     bool AddContact(qint64 ownerId, qint64 contactId);
     bool RemoveContact(qint64 ownerId, qint64 contactId);
 
-    QStringList TickerTexts() const;
+    QStringList TickerTexts(bool *ok = nullptr) const;
     bool AddTickerText(const QString &text);
 
     QString Error() const { return m_error; }
@@ -43,9 +45,11 @@ public:
     QSqlDatabase Connection() const { return m_db; }
 
 private:
-    std::optional<AccountRecord> FindOne(const QString &where, const QVariant &value) const;
+    std::optional<AccountRecord> FindOne(const QString &where, const QVariant &value, bool *ok) const;
+    bool Run(const QString &statement, const QVariantList &values);
     qint64 NextId(const QString &table) const;
 
     QSqlDatabase m_db;
+    PreparedStatements m_statements;
     mutable QString m_error;
 };

@@ -9,27 +9,50 @@
 #include "WireCodec.h"
 #include "WireMessage.h"
 
+#include <QFileInfo>
 #include <QTcpSocket>
+
+namespace {
+
+Database::Options WriterOptions(const ServerSettings &settings)
+{
+    Database::Options options;
+    options.Role = QStringLiteral("writer");
+    options.BusyTimeoutMs = settings.DatabaseBusyTimeoutMs;
+    options.MaxPages = settings.DatabaseMaxPages;
+    return options;
+}
+
+} // namespace
 
 ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, QObject *parent)
     : QObject(parent), m_settings(settings), m_store(store),
       m_voice(new MediaListener(QStringLiteral("voice"), this)),
-      m_video(new MediaListener(QStringLiteral("video"), this)), m_presence(store, m_sessions),
-      m_contacts(store, m_presence),
-      m_contactStore(store.Connection()), m_find(m_contactStore, m_presence), m_privacy(store, m_contactStore),
-      m_profiles(store), m_customMessages(m_contactStore),
+      m_video(new MediaListener(QStringLiteral("video"), this)),
+      m_writes(m_database, m_sessions, [this] { m_presence.Flush(); }), m_presence(m_sessions),
+      m_contacts(store, m_presence, m_sessions, m_writes),
+      m_contactStore(store.Connection()), m_find(m_contactStore, m_presence),
+      m_privacy(store, m_contactStore, m_sessions, m_writes),
+      m_profiles(store), m_customMessages(m_contactStore, m_writes),
       m_offline(store.Connection()),
-      m_private(settings, store, m_offline, m_sessions, m_clock,
+      m_private(settings, store, m_sessions, m_writes, m_clock,
                 [this](qint64 senderId, qint64 peerId) {
                     return m_privacy.MayContact(senderId, peerId, PrivacyService::Contact::Message);
-                }),
+                },
+                [this](qint64 recipientId) { m_heldDelivery.Arrived(recipientId); }),
       // Held messages are written while less than a quarter of the output limit is
       // unsent: far from the limit, and enough to keep the link busy.
-      m_heldDelivery(m_offline, qMax<qint64>(1, settings.MaxOutputBytes / 4)), m_photos(store),
+      m_heldDelivery(m_offline, m_database, m_sessions, qMax<qint64>(1, settings.MaxOutputBytes / 4)),
+      m_photos(m_sessions, m_writes),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
-      m_logins(settings, store, m_hasher, m_sessions, m_presence, m_clock, this,
+      m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
 {
+    Database::SetStatementLog(settings.LogStatements != 0);
+    // The writer opens the file the server's own connection uses.
+    const QString dataDir = QFileInfo(store.Connection().databaseName()).absolutePath();
+    if (!m_database.Start(dataDir, WriterOptions(settings), &m_databaseError) && m_databaseError.isEmpty())
+        m_databaseError = QStringLiteral("unknown failure");
     m_clock.start();
     m_text.setListenBacklogSize(1024);
     connect(&m_text, &QTcpServer::newConnection, this, &ChatServer::Accept);
@@ -63,6 +86,10 @@ quint16 ChatServer::VideoPort() const
 bool ChatServer::Listen(const QHostAddress &address, quint16 textPort, quint16 voicePort, quint16 videoPort,
                         QString *error)
 {
+    if (!m_databaseError.isEmpty()) {
+        *error = QStringLiteral("database thread: %1").arg(m_databaseError);
+        return false;
+    }
     if (!m_text.listen(address, textPort)) {
         *error = QStringLiteral("text port %1: %2").arg(textPort).arg(m_text.errorString());
         return false;

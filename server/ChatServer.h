@@ -3,17 +3,19 @@
 #include "ContactService.h"
 #include "ContactStore.h"
 #include "CustomMessageService.h"
+#include "DatabaseThread.h"
 #include "FindService.h"
 #include "HeldMessageDelivery.h"
 #include "PrivacyService.h"
 #include "ProfileService.h"
+#include "LiveDirectory.h"
 #include "LoginService.h"
+#include "MemberWrites.h"
 #include "OfflineMessageStore.h"
 #include "PasswordHasher.h"
 #include "PhotoService.h"
 #include "PresenceService.h"
 #include "PrivateMessageService.h"
-#include "SessionRegistry.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -82,7 +84,10 @@ private:
     QHash<quint64, ClientConnection *> m_connections;
     QHash<QString, Command> m_commands;
 
-    SessionRegistry m_sessions;
+    QString m_databaseError; // the database thread could not start: nothing is served
+    LiveDirectory m_sessions;
+    DatabaseThread m_database; // after the directory, before the services: writes land first at the end
+    MemberWrites m_writes;
     PresenceService m_presence;
     ContactService m_contacts;
     ContactStore m_contactStore;

@@ -2,14 +2,21 @@
 
 class AccountStore;
 class ClientConnection;
+class LiveDirectory;
+class MemberWrites;
 class PresenceService;
 struct WireMessage;
 
-// The contact list, the ticker texts and the public details of a member.
+// The contact list, the ticker texts and the public details of a member. The lists
+// of the members logged in are answered from the live directory; a change is written
+// to the database and then applied there.
 class ContactService
 {
 public:
-    ContactService(AccountStore &store, PresenceService &presence) : m_store(store), m_presence(presence) {}
+    ContactService(AccountStore &store, PresenceService &presence, LiveDirectory &live, MemberWrites &writes)
+        : m_store(store), m_presence(presence), m_live(live), m_writes(writes)
+    {
+    }
 
     void GetAllOnLine(ClientConnection &connection, const WireMessage &message);
     void GetCList(ClientConnection &connection, const WireMessage &message);
@@ -21,4 +28,6 @@ public:
 private:
     AccountStore &m_store;
     PresenceService &m_presence;
+    LiveDirectory &m_live;
+    MemberWrites &m_writes;
 };

@@ -2,19 +2,13 @@
 
 #include "AccountRules.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 bool ContactStore::Run(const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (query.exec())
+    if (m_statements.Run(statement, values))
         return true;
-    m_error = query.lastError().text();
+    m_error = m_statements.Error();
     return false;
 }
 
@@ -53,54 +47,50 @@ QList<AccountRecord> ContactStore::Find(const FindRequest::FindCriteria &criteri
     values << limit;
 
     QList<AccountRecord> found;
-    QSqlQuery query(m_db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query = m_statements.Run(sql, values);
+    if (!query) {
+        m_error = m_statements.Error();
         return found;
     }
-    while (query.next()) {
+    while (query->next()) {
         AccountRecord account;
-        account.Id = query.value(0).toLongLong();
-        account.Name = query.value(1).toString();
-        account.Country = query.value(2).toString();
-        account.Sex = query.value(3).toString();
-        account.Age = query.value(4).toInt();
+        account.Id = query->value(0).toLongLong();
+        account.Name = query->value(1).toString();
+        account.Country = query->value(2).toString();
+        account.Sex = query->value(3).toString();
+        account.Age = query->value(4).toInt();
         found << account;
     }
     return found;
 }
 
-bool ContactStore::Exists(const QString &statement, const QVariantList &values) const
+std::optional<bool> ContactStore::Exists(const QString &statement, const QVariantList &values) const
 {
-    QSqlQuery query(m_db);
-    query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
-        return false;
+    const PreparedStatements::Result query = m_statements.Run(statement, values);
+    if (!query) {
+        m_error = m_statements.Error();
+        return std::nullopt;
     }
-    return query.next();
+    return query->next();
 }
 
 qint64 ContactStore::NextId(const QString &table) const
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(table)) || !query.next()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM %1").arg(table));
+    if (!query || !query->next()) {
+        m_error = query ? QStringLiteral("no next id for %1").arg(table) : m_statements.Error();
         return 0;
     }
-    return query.value(0).toLongLong();
+    return query->value(0).toLongLong();
 }
 
 bool ContactStore::Block(qint64 ownerId, qint64 blockedId)
 {
-    if (IsBlocked(ownerId, blockedId))
-        return true;
-    return Run(QStringLiteral("INSERT INTO blocks (owner_id, blocked_id) VALUES (?, ?)"), {ownerId, blockedId});
+    // Blocked again, harmlessly: the row is there once.
+    return Run(QStringLiteral("INSERT INTO blocks (owner_id, blocked_id) SELECT ?, ? WHERE NOT EXISTS "
+                              "(SELECT 1 FROM blocks WHERE owner_id = ? AND blocked_id = ?)"),
+               {ownerId, blockedId, ownerId, blockedId});
 }
 
 bool ContactStore::Unblock(qint64 ownerId, qint64 blockedId)
@@ -108,82 +98,104 @@ bool ContactStore::Unblock(qint64 ownerId, qint64 blockedId)
     return Run(QStringLiteral("DELETE FROM blocks WHERE owner_id = ? AND blocked_id = ?"), {ownerId, blockedId});
 }
 
-bool ContactStore::IsBlocked(qint64 ownerId, qint64 blockedId) const
+std::optional<bool> ContactStore::IsBlocked(qint64 ownerId, qint64 blockedId) const
 {
     return Exists(QStringLiteral("SELECT 1 FROM blocks WHERE owner_id = ? AND blocked_id = ?"),
                   {ownerId, blockedId});
 }
 
-bool ContactStore::Lists(qint64 ownerId, qint64 contactId) const
+std::optional<bool> ContactStore::Lists(qint64 ownerId, qint64 contactId) const
 {
     return Exists(QStringLiteral("SELECT 1 FROM contacts WHERE owner_id = ? AND contact_id = ?"),
                   {ownerId, contactId});
 }
 
-QStringList ContactStore::BlockedNames(qint64 ownerId) const
+QStringList ContactStore::BlockedNames(qint64 ownerId, bool *ok) const
 {
     QStringList names;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT a.name FROM blocks b JOIN accounts a ON a.id = b.blocked_id"
-                                 " WHERE b.owner_id = ? ORDER BY a.name_key"));
-    query.addBindValue(ownerId);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT a.name FROM blocks b JOIN accounts a ON a.id = b.blocked_id"
+                                        " WHERE b.owner_id = ? ORDER BY a.name_key"),
+                         {ownerId});
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
         return names;
     }
-    while (query.next())
-        names << query.value(0).toString();
+    while (query->next())
+        names << query->value(0).toString();
     return names;
 }
 
-int ContactStore::PrivacyLevel(qint64 accountId) const
+QList<qint64> ContactStore::BlockedIds(qint64 ownerId, bool *ok) const
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT level FROM privacy WHERE account_id = ?"));
-    query.addBindValue(accountId);
-    if (!query.exec() || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    QList<qint64> ids;
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT blocked_id FROM blocks WHERE owner_id = ?"), {ownerId});
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
+        return ids;
+    }
+    while (query->next())
+        ids << query->value(0).toLongLong();
+    return ids;
+}
+
+std::optional<int> ContactStore::PrivacyLevel(qint64 accountId) const
+{
+    const PreparedStatements::Result query =
+        m_statements.Run(QStringLiteral("SELECT level FROM privacy WHERE account_id = ?"), {accountId});
+    if (!query) {
+        m_error = m_statements.Error();
+        return std::nullopt;
+    }
+    return query->next() ? query->value(0).toInt() : 0;
 }
 
 bool ContactStore::SetPrivacyLevel(qint64 accountId, int level)
 {
-    if (Exists(QStringLiteral("SELECT 1 FROM privacy WHERE account_id = ?"), {accountId}))
+    const std::optional<bool> exists = Exists(QStringLiteral("SELECT 1 FROM privacy WHERE account_id = ?"), {accountId});
+    if (!exists)
+        return false;
+    if (*exists)
         return Run(QStringLiteral("UPDATE privacy SET level = ? WHERE account_id = ?"), {level, accountId});
     return Run(QStringLiteral("INSERT INTO privacy (account_id, level) VALUES (?, ?)"), {accountId, level});
 }
 
-QStringList ContactStore::CustomMessages(qint64 accountId) const
+QStringList ContactStore::CustomMessages(qint64 accountId, bool *ok) const
 {
     QStringList texts;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT text FROM custom_messages WHERE account_id = ? ORDER BY id"));
-    query.addBindValue(accountId);
-    if (!query.exec()) {
-        m_error = query.lastError().text();
+    const PreparedStatements::Result query = m_statements.Run(
+        QStringLiteral("SELECT text FROM custom_messages WHERE account_id = ? ORDER BY id"), {accountId});
+    if (ok)
+        *ok = bool(query);
+    if (!query) {
+        m_error = m_statements.Error();
         return texts;
     }
-    while (query.next())
-        texts << query.value(0).toString();
+    while (query->next())
+        texts << query->value(0).toString();
     return texts;
 }
 
-int ContactStore::CustomMessageCount(qint64 accountId) const
+ContactStore::Saved ContactStore::AddCustomMessage(qint64 accountId, const QString &text, int limit)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM custom_messages WHERE account_id = ?"));
-    query.addBindValue(accountId);
-    return query.exec() && query.next() ? query.value(0).toInt() : 0;
-}
-
-bool ContactStore::AddCustomMessage(qint64 accountId, const QString &text)
-{
-    if (Exists(QStringLiteral("SELECT 1 FROM custom_messages WHERE account_id = ? AND text = ?"),
-               {accountId, text}))
-        return true;
+    bool ok = false;
+    const QStringList saved = CustomMessages(accountId, &ok);
+    if (!ok)
+        return Saved::Failed;
+    if (saved.contains(text))
+        return Saved::AlreadyThere;
+    if (saved.size() >= limit)
+        return Saved::Full;
     const qint64 id = NextId(QStringLiteral("custom_messages"));
-    return id > 0 && Run(QStringLiteral("INSERT INTO custom_messages (id, account_id, text) VALUES (?, ?, ?)"),
-                         {id, accountId, text});
+    if (id == 0 || !Run(QStringLiteral("INSERT INTO custom_messages (id, account_id, text) VALUES (?, ?, ?)"),
+                        {id, accountId, text}))
+        return Saved::Failed;
+    return Saved::Added;
 }
 
 bool ContactStore::RemoveCustomMessage(qint64 accountId, const QString &text)
@@ -193,16 +205,16 @@ bool ContactStore::RemoveCustomMessage(qint64 accountId, const QString &text)
 
 std::optional<ContactStore::Banner> ContactStore::NextBanner(qint64 afterId) const
 {
+    m_error.clear(); // no banner must not be read as an earlier failure
     for (const qint64 after : {afterId, qint64(0)}) {
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("SELECT id, text, seconds FROM banners WHERE id > ? ORDER BY id LIMIT 1"));
-        query.addBindValue(after);
-        if (!query.exec()) {
-            m_error = query.lastError().text();
+        const PreparedStatements::Result query = m_statements.Run(
+            QStringLiteral("SELECT id, text, seconds FROM banners WHERE id > ? ORDER BY id LIMIT 1"), {after});
+        if (!query) {
+            m_error = m_statements.Error();
             return std::nullopt;
         }
-        if (query.next())
-            return Banner{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toInt()};
+        if (query->next())
+            return Banner{query->value(0).toLongLong(), query->value(1).toString(), query->value(2).toInt()};
     }
     return std::nullopt;
 }
@@ -210,7 +222,8 @@ std::optional<ContactStore::Banner> ContactStore::NextBanner(qint64 afterId) con
 bool ContactStore::AddBanner(const QString &text, int seconds)
 {
     const qint64 id = NextId(QStringLiteral("banners"));
-    return id > 0 && Run(QStringLiteral("INSERT INTO banners (id, text, seconds) VALUES (?, ?, ?)"), {id, text, seconds});
+    return id > 0 &&
+           Run(QStringLiteral("INSERT INTO banners (id, text, seconds) VALUES (?, ?, ?)"), {id, text, seconds});
 }
 
 bool ContactStore::SetProfile(qint64 accountId, const QString &country, const QString &sex, int age)

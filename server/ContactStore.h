@@ -2,6 +2,7 @@
 
 #include "AccountRecord.h"
 #include "FindFilter.h"
+#include "PreparedStatements.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -11,11 +12,12 @@
 
 // Block lists, privacy levels, saved status messages, banners and the member search:
 // the SQL of contact management, every value bound as a parameter and ids assigned
-// here, so that the statements carry over to another QtSql driver.
+// here, so that the statements carry over to another QtSql driver. A read that can
+// fail says so (nothing, or ok false): a failure is never an empty answer.
 class ContactStore
 {
 public:
-    explicit ContactStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit ContactStore(QSqlDatabase db) : m_statements(std::move(db)) {}
 
     // Up to limit accounts matching criteria with an id above afterId, in id order,
     // leaving out searcherId and every account that has blocked it.
@@ -24,16 +26,18 @@ public:
 
     bool Block(qint64 ownerId, qint64 blockedId);
     bool Unblock(qint64 ownerId, qint64 blockedId);
-    bool IsBlocked(qint64 ownerId, qint64 blockedId) const;
-    QStringList BlockedNames(qint64 ownerId) const;
-    bool Lists(qint64 ownerId, qint64 contactId) const;
+    std::optional<bool> IsBlocked(qint64 ownerId, qint64 blockedId) const;
+    QStringList BlockedNames(qint64 ownerId, bool *ok = nullptr) const;
+    QList<qint64> BlockedIds(qint64 ownerId, bool *ok = nullptr) const;
+    std::optional<bool> Lists(qint64 ownerId, qint64 contactId) const;
 
-    int PrivacyLevel(qint64 accountId) const; // 0 when never set
+    std::optional<int> PrivacyLevel(qint64 accountId) const; // 0 when never set
     bool SetPrivacyLevel(qint64 accountId, int level);
 
-    QStringList CustomMessages(qint64 accountId) const; // in the order they were made
-    int CustomMessageCount(qint64 accountId) const;
-    bool AddCustomMessage(qint64 accountId, const QString &text);
+    QStringList CustomMessages(qint64 accountId, bool *ok = nullptr) const; // in the order they were made
+    enum class Saved { Added, AlreadyThere, Full, Failed };
+    // Saves text unless the member already keeps it, or keeps limit texts already.
+    Saved AddCustomMessage(qint64 accountId, const QString &text, int limit);
     bool RemoveCustomMessage(qint64 accountId, const QString &text);
 
     struct Banner
@@ -42,7 +46,8 @@ public:
         QString Text;
         int Seconds = 0;
     };
-    // The banner after afterId, wrapping round to the first; nothing when there is none.
+    // The banner after afterId, wrapping round to the first; nothing when there is none
+    // (Error() empty) or the database failed.
     std::optional<Banner> NextBanner(qint64 afterId) const;
     bool AddBanner(const QString &text, int seconds);
 
@@ -53,9 +58,9 @@ public:
 
 private:
     bool Run(const QString &statement, const QVariantList &values);
-    bool Exists(const QString &statement, const QVariantList &values) const;
+    std::optional<bool> Exists(const QString &statement, const QVariantList &values) const;
     qint64 NextId(const QString &table) const;
 
-    QSqlDatabase m_db;
+    PreparedStatements m_statements;
     mutable QString m_error;
 };

@@ -2,6 +2,8 @@
 
 #include "ClientConnection.h"
 #include "ContactStore.h"
+#include "DatabaseFailure.h"
+#include "MemberWrites.h"
 #include "ServerLog.h"
 #include "WireMessage.h"
 
@@ -37,22 +39,49 @@ void CustomMessageService::Make(ClientConnection &connection, const WireMessage 
         return;
     }
     const qint64 own = connection.CurrentSession()->Account.Id;
-    if (m_contacts.CustomMessageCount(own) >= kMaxMessages && !m_contacts.CustomMessages(own).contains(text)) {
-        refuse(QStringLiteral("over the limit of %1").arg(kMaxMessages),
-               QStringLiteral("You can keep at most %1 custom messages.").arg(kMaxMessages));
-        return;
-    }
-    if (!m_contacts.AddCustomMessage(own, text)) {
-        connection.Log(QStringLiteral("MakeCustomMessage failed: %1").arg(m_contacts.Error()));
-        return;
-    }
-    connection.Send(BuildWireMessage(u"RMakeCustomMessage", {}));
+    struct Result
+    {
+        ContactStore::Saved Saved = ContactStore::Saved::Failed;
+        QString Error;
+    };
+    m_writes.Run<Result>(
+        connection,
+        [own, text](DatabaseThread::Stores &stores) {
+            const ContactStore::Saved saved = stores.Contacts.AddCustomMessage(own, text, kMaxMessages);
+            return Result{saved, saved == ContactStore::Saved::Failed ? stores.Contacts.Error() : QString()};
+        },
+        [text](ClientConnection *member, const Result &result) {
+            if (!member)
+                return;
+            switch (result.Saved) {
+            case ContactStore::Saved::Added:
+            case ContactStore::Saved::AlreadyThere:
+                member->Send(BuildWireMessage(u"RMakeCustomMessage", {}));
+                break;
+            case ContactStore::Saved::Full:
+                member->Log(QStringLiteral("refused: MakeCustomMessage over the limit of %1: %2")
+                                .arg(kMaxMessages)
+                                .arg(LogSafe(text)));
+                member->Send(BuildWireMessage(
+                    u"RSysShowMsg", {QStringLiteral("You can keep at most %1 custom messages.").arg(kMaxMessages)}));
+                break;
+            case ContactStore::Saved::Failed:
+                DatabaseFailure::Answer(*member, QStringLiteral("MakeCustomMessage"), result.Error);
+                break;
+            }
+        });
 }
 
-void CustomMessageService::List(ClientConnection &connection, const WireMessage &)
+void CustomMessageService::List(ClientConnection &connection, const WireMessage &message)
 {
+    bool read = false;
+    const QStringList texts = m_contacts.CustomMessages(connection.CurrentSession()->Account.Id, &read);
+    if (!read) {
+        DatabaseFailure::Answer(connection, message.Command, m_contacts.Error());
+        return;
+    }
     QByteArray text;
-    for (const QString &saved : m_contacts.CustomMessages(connection.CurrentSession()->Account.Id))
+    for (const QString &saved : texts)
         text += BuildWireMessage(u"RGetCustomMessage", {saved});
     if (!text.isEmpty())
         connection.Send(text);
@@ -60,6 +89,14 @@ void CustomMessageService::List(ClientConnection &connection, const WireMessage 
 
 void CustomMessageService::Remove(ClientConnection &connection, const WireMessage &message)
 {
-    if (!m_contacts.RemoveCustomMessage(connection.CurrentSession()->Account.Id, message.Field(2)))
-        connection.Log(QStringLiteral("removeCustomMessage failed: %1").arg(m_contacts.Error()));
+    const qint64 own = connection.CurrentSession()->Account.Id;
+    m_writes.Run<WriteOutcome>(
+        connection,
+        [own, text = message.Field(2)](DatabaseThread::Stores &stores) {
+            return WriteOutcome::Of(stores.Contacts.RemoveCustomMessage(own, text), stores.Contacts);
+        },
+        [](ClientConnection *member, const WriteOutcome &outcome) {
+            if (member && !outcome.Ok)
+                DatabaseFailure::Answer(*member, QStringLiteral("removeCustomMessage"), outcome.Error);
+        });
 }

@@ -4,6 +4,7 @@
 
 class ClientConnection;
 class ContactStore;
+class MemberWrites;
 struct WireMessage;
 
 // The status messages a member saves on the server to show later with one click.
@@ -13,7 +14,7 @@ public:
     static constexpr int kMaxMessages = 50;
     static constexpr int kMaxLength = 100; // what a contact row shows
 
-    explicit CustomMessageService(ContactStore &contacts) : m_contacts(contacts) {}
+    CustomMessageService(ContactStore &contacts, MemberWrites &writes) : m_contacts(contacts), m_writes(writes) {}
 
     // Texts that would pass for a room, away or do-not-disturb status, or break the
     // "name[message]" row, are reserved.
@@ -25,4 +26,5 @@ public:
 
 private:
     ContactStore &m_contacts;
+    MemberWrites &m_writes;
 };

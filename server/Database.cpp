@@ -1,9 +1,14 @@
 #include "Database.h"
 
+#include "ServerLog.h"
+
 #include <QAtomicInteger>
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -71,6 +76,24 @@ const QList<Migration> &Migrations()
 }
 
 QAtomicInteger<int> g_connections;
+QAtomicInteger<quint64> g_statements;
+QAtomicInteger<int> g_logStatements;
+
+int CountStatement(unsigned type, void *context, void *statement, void *)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const quint64 number = g_statements.fetchAndAddRelaxed(1) + 1;
+    if (g_logStatements.loadRelaxed() != 0) {
+        // sqlite3_sql is the text as prepared: placeholders, no bound values.
+        const char *text = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        LogLine(QStringLiteral("sql %1 #%2: %3")
+                    .arg(QString::fromUtf8(*static_cast<const QByteArray *>(context)))
+                    .arg(number)
+                    .arg(QString::fromUtf8(text)));
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -91,18 +114,41 @@ QString Database::FileName(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("parlomexd.sqlite"));
 }
 
-bool Database::Open(const QString &dataDir)
+void Database::SetStatementLog(bool on)
 {
+    g_logStatements.storeRelaxed(on ? 1 : 0);
+}
+
+bool Database::Trace()
+{
+    const QVariant handle = Connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        m_error = QStringLiteral("the SQLite driver gives no handle to count statements with");
+        return false;
+    }
+    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.data());
+    if (!sqlite || sqlite3_trace_v2(sqlite, SQLITE_TRACE_STMT, CountStatement, m_role.get()) != SQLITE_OK) {
+        m_error = QStringLiteral("cannot count the statements of the database");
+        return false;
+    }
+    return true;
+}
+
+bool Database::Open(const QString &dataDir, const Options &options)
+{
+    m_role = std::make_unique<QByteArray>(options.Role.toUtf8());
     m_name = QStringLiteral("parlomexd-%1").arg(g_connections.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(FileName(dataDir));
     // An administration command may write while the server runs: wait for its lock
     // instead of failing.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, options.BusyTimeoutMs)));
     if (!db.open()) {
         m_error = db.lastError().text();
         return false;
     }
+    if (!Trace())
+        return false;
     {
         QSqlQuery wal(db);
         if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next() ||
@@ -112,6 +158,10 @@ bool Database::Open(const QString &dataDir)
         }
     }
     if (!Exec(QStringLiteral("PRAGMA foreign_keys=ON")) || !Exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return false;
+    // The bound is the connection's own: a file already larger keeps its size and
+    // takes nothing more.
+    if (options.MaxPages > 0 && !Exec(QStringLiteral("PRAGMA max_page_count=%1").arg(options.MaxPages)))
         return false;
     return Migrate();
 }

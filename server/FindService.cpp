@@ -2,6 +2,7 @@
 
 #include "ClientConnection.h"
 #include "ContactStore.h"
+#include "DatabaseFailure.h"
 #include "FindFilter.h"
 #include "PresenceService.h"
 #include "ServerLog.h"
@@ -25,9 +26,11 @@ void FindService::Find(ClientConnection &connection, const WireMessage &message)
     const qint64 own = connection.CurrentSession()->Account.Id;
     const QList<AccountRecord> found = m_contacts.Find(*criteria, own, after, kPageSize);
     if (found.isEmpty()) {
+        // A failed search is not an empty one.
         if (!m_contacts.Error().isEmpty())
-            connection.Log(QStringLiteral("Find failed: %1").arg(m_contacts.Error()));
-        connection.Send(nothing);
+            DatabaseFailure::Answer(connection, message.Command, m_contacts.Error());
+        else
+            connection.Send(nothing);
         return;
     }
     QByteArray text;
@@ -49,8 +52,13 @@ void FindService::GetBanner(ClientConnection &connection, const WireMessage &mes
     if (!numeric || after < 0)
         after = 0;
     const std::optional<ContactStore::Banner> banner = m_contacts.NextBanner(after);
-    if (!banner)
-        return; // no banners: the client's timer never starts
+    if (!banner) {
+        // No banners: the client's timer never starts. It asks only while its window
+        // is open, in the background: a failure is logged, not shown.
+        if (!m_contacts.Error().isEmpty())
+            DatabaseFailure::Log(connection, message.Command, m_contacts.Error());
+        return;
+    }
     // The private conversation window asks under its own name and reads the answer
     // under its own word; the fields are the same.
     const QStringView word = message.Field(2) == u"Pirvate Message Wiindow" ? QStringView(u"prvMesageBanner")

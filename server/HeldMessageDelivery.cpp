@@ -1,7 +1,11 @@
 #include "HeldMessageDelivery.h"
 
 #include "ClientConnection.h"
+#include "DatabaseThread.h"
+#include "LiveDirectory.h"
+#include "MemberWrites.h"
 #include "OfflineMessageStore.h"
+#include "ServerLog.h"
 #include "Session.h"
 #include "WireMessage.h"
 
@@ -21,10 +25,28 @@ void HeldMessageDelivery::Start(ClientConnection &connection)
     if (it == m_progress.end()) {
         Progress progress;
         progress.Recipient = session->Account.Id;
+        progress.LastQueuedId = m_forgetting.value(progress.Recipient, 0);
         it = m_progress.insert(connection.Id(), progress);
     }
-    it->Exhausted = false;
+    // The client asks for its list every few seconds: once nothing is left, only a
+    // failed read is tried again; a message held later wakes the delivery (Arrived).
+    if (it->ReadFailed) {
+        it->ReadFailed = false;
+        it->Exhausted = false;
+    }
     Fill(connection, *it);
+}
+
+void HeldMessageDelivery::Arrived(qint64 recipientId)
+{
+    ClientConnection *connection = m_live.Find(recipientId);
+    if (!connection)
+        return;
+    const auto it = m_progress.find(connection->Id());
+    if (it == m_progress.end())
+        return; // its delivery starts with its contact list
+    it->Exhausted = false;
+    Fill(*connection, *it);
 }
 
 void HeldMessageDelivery::Written(ClientConnection &connection)
@@ -46,8 +68,20 @@ void HeldMessageDelivery::Confirm(ClientConnection &connection, Progress &progre
     }
     if (written == 0)
         return;
-    if (!m_held.RemoveThrough(progress.Recipient, lastWritten))
-        connection.Log(QStringLiteral("held messages delivered but not removed: %1").arg(m_held.Error()));
+    const qint64 recipient = progress.Recipient;
+    m_forgetting.insert(recipient, lastWritten);
+    m_database.Post<WriteOutcome>(
+        [recipient, lastWritten](DatabaseThread::Stores &stores) {
+            return WriteOutcome::Of(stores.Held.RemoveThrough(recipient, lastWritten), stores.Held);
+        },
+        [this, recipient, lastWritten](const WriteOutcome &outcome) {
+            if (!outcome.Ok)
+                LogLine(QStringLiteral("held messages of member %1 delivered but not removed: %2")
+                            .arg(recipient)
+                            .arg(outcome.Error));
+            if (m_forgetting.value(recipient) == lastWritten)
+                m_forgetting.remove(recipient);
+        });
     progress.Delivered += written;
     ReportIfDone(connection, progress);
 }
@@ -67,8 +101,10 @@ void HeldMessageDelivery::Fill(ClientConnection &connection, Progress &progress)
         bool ok = false;
         const QList<OfflineMessageStore::Held> rows =
             m_held.Waiting(progress.Recipient, progress.LastQueuedId, kRowsPerRead, &ok);
-        if (!ok)
+        if (!ok) {
             connection.Log(QStringLiteral("held messages not read: %1").arg(m_held.Error()));
+            progress.ReadFailed = true;
+        }
         if (rows.isEmpty()) {
             // Also after a failed read: the next request for the list tries again.
             progress.Exhausted = true;

@@ -7,7 +7,7 @@
 #include "PresenceService.h"
 #include "ServerLog.h"
 #include "ServerSettings.h"
-#include "SessionRegistry.h"
+#include "LiveDirectory.h"
 #include "WireMessage.h"
 
 #include <QTimer>
@@ -32,10 +32,11 @@ QByteArray Refusal(const QString &reason)
 
 } // namespace
 
-LoginService::LoginService(const ServerSettings &settings, AccountStore &store, PasswordHasher &hasher,
-                           SessionRegistry &sessions, PresenceService &presence, const QElapsedTimer &clock,
-                           QObject *context, FindConnection findConnection)
-    : m_settings(settings), m_store(store), m_hasher(hasher), m_sessions(sessions), m_presence(presence),
+LoginService::LoginService(const ServerSettings &settings, AccountStore &store, ContactStore &contacts,
+                           PasswordHasher &hasher, LiveDirectory &sessions, PresenceService &presence,
+                           const QElapsedTimer &clock, QObject *context, FindConnection findConnection)
+    : m_settings(settings), m_store(store), m_contacts(contacts), m_hasher(hasher), m_sessions(sessions),
+      m_presence(presence),
       m_clock(clock), m_context(context), m_find(std::move(findConnection)),
       m_throttle(ThrottlePolicy(settings))
 {
@@ -78,7 +79,12 @@ void LoginService::LookUp(const Attempt &attempt)
     ClientConnection *connection = m_find(attempt.ConnectionId);
     if (!connection)
         return;
-    const std::optional<AccountRecord> account = m_store.FindByName(attempt.Name);
+    bool read = false;
+    const std::optional<AccountRecord> account = m_store.FindByName(attempt.Name, &read);
+    if (!read) {
+        Broken(*connection, attempt, m_store.Error());
+        return;
+    }
     if (!account) {
         Fail(*connection, attempt, QStringLiteral("NAME"), QStringLiteral("unknown name"));
         return;
@@ -117,9 +123,27 @@ void LoginService::Fail(ClientConnection &connection, const Attempt &attempt, co
     m_presence.Flush();
 }
 
+void LoginService::Broken(ClientConnection &connection, const Attempt &attempt, const QString &error)
+{
+    connection.Log(QStringLiteral("refused: %1 login as %2: database: %3").arg(attempt.Kind, LogSafe(attempt.Name), error));
+    // Any word but NAME makes the client say the login failed, without offering a new
+    // account.
+    connection.Send(Refusal(QStringLiteral("ERROR")));
+    connection.SetBusy(false);
+    m_presence.Flush();
+}
+
 void LoginService::Complete(ClientConnection &connection, const Attempt &attempt,
                             const AccountRecord &account)
 {
+    // What the member has chosen about others is read before it counts as logged in,
+    // so that no message reaches it past its own block list.
+    QString error;
+    std::optional<MemberLists> lists = MemberLists::Load(m_store, m_contacts, account.Id, &error);
+    if (!lists) {
+        Broken(connection, attempt, error);
+        return;
+    }
     m_throttle.Success(AccountRules::NameKey(account.Name), connection.PeerAddress());
 
     auto session = std::make_unique<Session>();
@@ -136,7 +160,7 @@ void LoginService::Complete(ClientConnection &connection, const Attempt &attempt
         older->Close(QStringLiteral("the member logged in again from %1").arg(connection.Peer()), true);
     }
     connection.StartSession(std::move(session));
-    m_sessions.Add(account.Id, &connection);
+    m_sessions.Add(account.Id, account.Name, &connection, std::move(*lists));
     connection.Log(QStringLiteral("logged in (%1)").arg(attempt.Kind));
 
     connection.Send(Accepted(account, attempt.Password) +

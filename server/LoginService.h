@@ -10,10 +10,11 @@
 
 class AccountStore;
 class ClientConnection;
+class ContactStore;
+class LiveDirectory;
 class PasswordHasher;
 class PresenceService;
 class QObject;
-class SessionRegistry;
 struct ServerSettings;
 struct WireMessage;
 
@@ -24,9 +25,9 @@ class LoginService
 public:
     using FindConnection = std::function<ClientConnection *(quint64 id)>;
 
-    LoginService(const ServerSettings &settings, AccountStore &store, PasswordHasher &hasher,
-                 SessionRegistry &sessions, PresenceService &presence, const QElapsedTimer &clock,
-                 QObject *context, FindConnection findConnection);
+    LoginService(const ServerSettings &settings, AccountStore &store, ContactStore &contacts,
+                 PasswordHasher &hasher, LiveDirectory &sessions, PresenceService &presence,
+                 const QElapsedTimer &clock, QObject *context, FindConnection findConnection);
 
     void SetMediaPorts(quint16 voice, quint16 video)
     {
@@ -52,13 +53,16 @@ private:
     void Checked(const Attempt &attempt, const AccountRecord &account, bool ok);
     void Fail(ClientConnection &connection, const Attempt &attempt, const QString &answer,
               const QString &reason);
+    // The database failed: the login is refused as an error, not counted as a guess.
+    void Broken(ClientConnection &connection, const Attempt &attempt, const QString &error);
     void Complete(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account);
     QByteArray Accepted(const AccountRecord &account, const QString &password) const;
 
     const ServerSettings &m_settings;
     AccountStore &m_store;
+    ContactStore &m_contacts;
     PasswordHasher &m_hasher;
-    SessionRegistry &m_sessions;
+    LiveDirectory &m_sessions;
     PresenceService &m_presence;
     const QElapsedTimer &m_clock;
     QObject *m_context;

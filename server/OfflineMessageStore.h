@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreparedStatements.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,7 +18,7 @@ public:
         QString Token; // the sender's window, for the receipt
     };
 
-    explicit OfflineMessageStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit OfflineMessageStore(QSqlDatabase db) : m_statements(std::move(db)) {}
 
     // Number of messages waiting for recipientId; -1 when the database fails.
     int Count(qint64 recipientId) const;
@@ -33,6 +35,8 @@ public:
     QString Error() const { return m_error; }
 
 private:
-    QSqlDatabase m_db;
+    int CountOf(const QString &statement, const QVariantList &values) const;
+
+    PreparedStatements m_statements;
     mutable QString m_error;
 };

@@ -1,7 +1,9 @@
 #include "PhotoService.h"
 
-#include "AccountStore.h"
 #include "ClientConnection.h"
+#include "DatabaseFailure.h"
+#include "LiveDirectory.h"
+#include "MemberWrites.h"
 #include "ServerLog.h"
 #include "Session.h"
 #include "WireMessage.h"
@@ -34,16 +36,35 @@ QString PhotoService::Refusal(const QString &fileName, qint64 userId)
     return {};
 }
 
-void PhotoService::ClearOld(ClientConnection &connection, const WireMessage &)
+void PhotoService::Store(ClientConnection &connection, const QString &fileName, const QString &request)
+{
+    const qint64 ownId = connection.CurrentSession()->Account.Id;
+    m_writes.Run<WriteOutcome>(
+        connection,
+        [ownId, fileName](DatabaseThread::Stores &stores) {
+            return WriteOutcome::Of(stores.Accounts.SetPhoto(ownId, fileName), stores.Accounts);
+        },
+        [this, ownId, fileName, request](ClientConnection *member, const WriteOutcome &outcome) {
+            if (outcome.Ok) {
+                if (Session *session = m_live.FindSession(ownId))
+                    session->Account.Photo = fileName;
+            }
+            if (!member)
+                return;
+            if (!outcome.Ok)
+                DatabaseFailure::Answer(*member, request, outcome.Error);
+            else if (fileName.isEmpty())
+                member->Log(QStringLiteral("photo cleared"));
+            else
+                member->Log(QStringLiteral("photo is now %1").arg(LogSafe(fileName)));
+        });
+}
+
+void PhotoService::ClearOld(ClientConnection &connection, const WireMessage &message)
 {
     // The upload that follows may fail; until a ChangeUserPhoto names the new file the
     // member shows no photo rather than one that may be half overwritten.
-    const AccountRecord &own = connection.CurrentSession()->Account;
-    if (!m_store.SetPhoto(own.Id, QString())) {
-        connection.Log(QStringLiteral("photo not cleared: %1").arg(m_store.Error()));
-        return;
-    }
-    connection.Log(QStringLiteral("photo cleared"));
+    Store(connection, QString(), message.Command);
 }
 
 void PhotoService::Change(ClientConnection &connection, const WireMessage &message)
@@ -55,9 +76,5 @@ void PhotoService::Change(ClientConnection &connection, const WireMessage &messa
         connection.Log(QStringLiteral("refused: ChangeUserPhoto %1: %2").arg(LogSafe(fileName), refusal));
         return;
     }
-    if (!m_store.SetPhoto(own.Id, fileName)) {
-        connection.Log(QStringLiteral("photo not stored: %1").arg(m_store.Error()));
-        return;
-    }
-    connection.Log(QStringLiteral("photo is now %1").arg(LogSafe(fileName)));
+    Store(connection, fileName, message.Command);
 }

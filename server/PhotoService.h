@@ -2,8 +2,9 @@
 
 #include <QString>
 
-class AccountStore;
 class ClientConnection;
+class LiveDirectory;
+class MemberWrites;
 struct WireMessage;
 
 // The member's profile photo. The client uploads the picture to the photo service
@@ -13,7 +14,7 @@ struct WireMessage;
 class PhotoService
 {
 public:
-    explicit PhotoService(AccountStore &store) : m_store(store) {}
+    PhotoService(LiveDirectory &live, MemberWrites &writes) : m_live(live), m_writes(writes) {}
 
     // UserPhotoClearOld: own name. The old photo is about to be replaced.
     void ClearOld(ClientConnection &connection, const WireMessage &message);
@@ -28,5 +29,9 @@ public:
     static QString Refusal(const QString &fileName, qint64 userId);
 
 private:
-    AccountStore &m_store;
+    // Stores fileName (empty: none) as the member's photo, then in its session.
+    void Store(ClientConnection &connection, const QString &fileName, const QString &request);
+
+    LiveDirectory &m_live;
+    MemberWrites &m_writes;
 };

@@ -1,10 +1,9 @@
 #include "PresenceService.h"
 
-#include "AccountStore.h"
 #include "ClientConnection.h"
 #include "ContactMessages.h"
 #include "ServerLog.h"
-#include "SessionRegistry.h"
+#include "LiveDirectory.h"
 #include "WireCodec.h"
 #include "WireMessage.h"
 
@@ -152,7 +151,7 @@ void PresenceService::Publish(const AccountRecord &account, const ShownPresence 
         return;
     // Sealed once: every watcher receives the same frame.
     const QByteArray frame = SealRequest(text);
-    for (const qint64 watcherId : m_store.WatchersOf(account.Id)) {
+    for (const qint64 watcherId : m_sessions.WatchersOf(account.Id)) {
         if (watcherId == account.Id)
             continue;
         if (ClientConnection *watcher = m_sessions.Find(watcherId))

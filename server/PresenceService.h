@@ -4,9 +4,8 @@
 
 #include <QList>
 
-class AccountStore;
 class ClientConnection;
-class SessionRegistry;
+class LiveDirectory;
 struct WireMessage;
 
 // Presence and status messages. A request changes what the member asks to show; the
@@ -16,7 +15,7 @@ struct WireMessage;
 class PresenceService
 {
 public:
-    PresenceService(AccountStore &store, SessionRegistry &sessions) : m_store(store), m_sessions(sessions) {}
+    explicit PresenceService(LiveDirectory &sessions) : m_sessions(sessions) {}
 
     void MakeOnline(ClientConnection &connection, const WireMessage &message);
     void MakeOffline(ClientConnection &connection, const WireMessage &message);
@@ -41,7 +40,6 @@ public:
 private:
     void Publish(const AccountRecord &account, const ShownPresence &from, const ShownPresence &to);
 
-    AccountStore &m_store;
-    SessionRegistry &m_sessions;
+    LiveDirectory &m_sessions;
     QList<qint64> m_dirty;
 };

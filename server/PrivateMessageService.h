@@ -9,26 +9,30 @@
 
 class AccountStore;
 class ClientConnection;
-class OfflineMessageStore;
+class LiveDirectory;
+class MemberWrites;
 class QElapsedTimer;
-class SessionRegistry;
-struct AccountRecord;
 struct ServerSettings;
 struct WireMessage;
 
 // Private conversations: messages, receipts, typing notices and buzzes between two
-// members, messages held for members who are away, and the peer's photo.
+// members, messages held for members who are away, and the peer's photo. Between two
+// members logged in everything is answered from the live directory; only a message
+// for a member who is away goes to the database (on its thread).
 class PrivateMessageService
 {
 public:
     // Whether the member senderId may send private messages, typing notices and
     // buzzes to peerId (privacy level and block list).
     using MayMessageCheck = std::function<bool(qint64 senderId, qint64 peerId)>;
+    // A message has been held for recipientId (who may have logged in meanwhile).
+    using HeldNotice = std::function<void(qint64 recipientId)>;
 
-    PrivateMessageService(const ServerSettings &settings, AccountStore &store, OfflineMessageStore &held,
-                          SessionRegistry &sessions, const QElapsedTimer &clock, MayMessageCheck mayMessage)
-        : m_settings(settings), m_store(store), m_held(held), m_sessions(sessions), m_clock(clock),
-          m_mayMessage(std::move(mayMessage))
+    PrivateMessageService(const ServerSettings &settings, AccountStore &store, LiveDirectory &live,
+                          MemberWrites &writes, const QElapsedTimer &clock, MayMessageCheck mayMessage,
+                          HeldNotice held)
+        : m_settings(settings), m_store(store), m_live(live), m_writes(writes), m_clock(clock),
+          m_mayMessage(std::move(mayMessage)), m_heldNotice(std::move(held))
     {
     }
 
@@ -47,19 +51,18 @@ public:
     void Prune();
 
 private:
-    // Whether peer accepts private messages, typing notices and buzzes from sender.
-    bool MayMessage(const AccountRecord &sender, const AccountRecord &peer) const;
-    // The peer's connection when the peer shows as online to others.
-    ClientConnection *Visible(qint64 accountId) const;
+    // A message for a member who is not logged in: checked and stored on the database
+    // thread.
+    void Hold(ClientConnection &connection, const WireMessage &message);
     bool TakeRate(ClientConnection &connection);
-    void Status(ClientConnection &connection, const WireMessage &message, const QString &text);
 
     const ServerSettings &m_settings;
     AccountStore &m_store;
-    OfflineMessageStore &m_held;
-    SessionRegistry &m_sessions;
+    LiveDirectory &m_live;
+    MemberWrites &m_writes;
     const QElapsedTimer &m_clock;
     MayMessageCheck m_mayMessage;
+    HeldNotice m_heldNotice;
     // The message and buzz budget of each member, by account id: it outlives the
     // connection, so that logging in again does not refill it.
     QHash<qint64, RequestRateLimiter> m_rates;

@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "ClientConnection.h"
+#include "DatabaseFailure.h"
 #include "ServerLog.h"
 #include "WireMessage.h"
 
@@ -17,7 +18,13 @@ QString MemberName(const QString &rowText)
 
 void ProfileService::GetInfo(ClientConnection &connection, const WireMessage &message)
 {
-    if (!m_store.FindByName(MemberName(message.Field(1)))) {
+    bool read = false;
+    const bool exists = m_store.FindByName(MemberName(message.Field(1)), &read).has_value();
+    if (!read) {
+        DatabaseFailure::Answer(connection, message.Command, m_store.Error());
+        return;
+    }
+    if (!exists) {
         connection.Log(QStringLiteral("refused: GetInfo of unknown member %1").arg(LogSafe(message.Field(1))));
         return;
     }
@@ -28,6 +35,10 @@ void ProfileService::GetPhoto(ClientConnection &connection, const WireMessage &m
 {
     // It travels with GetInfo; the profile page shows the photo itself, so the one
     // RGetInfo answers both.
-    if (!m_store.FindByName(MemberName(message.Field(1))))
+    bool read = false;
+    const bool exists = m_store.FindByName(MemberName(message.Field(1)), &read).has_value();
+    if (!read)
+        DatabaseFailure::Log(connection, message.Command, m_store.Error());
+    else if (!exists)
         connection.Log(QStringLiteral("refused: GetPhoto of unknown member %1").arg(LogSafe(message.Field(1))));
 }

@@ -36,6 +36,9 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);
     visit(u"logins/address_refuse_after_failures", s.AddressRefuseAfterFailures);
     visit(u"logins/refuse_seconds", s.RefuseSeconds);
+    visit(u"database/busy_timeout_ms", s.DatabaseBusyTimeoutMs);
+    visit(u"database/max_pages", s.DatabaseMaxPages);
+    visit(u"database/log_statements", s.LogStatements);
     visit(u"passwords/opslimit", s.HashOpsLimit);
     visit(u"passwords/memlimit", s.HashMemLimit);
     visit(u"passwords/threads", s.HashThreads);

@@ -46,6 +46,14 @@ struct ServerSettings
     int AddressRefuseAfterFailures = 50;
     int RefuseSeconds = 900;
 
+    // The database: how long a write waits for a lock another program holds (an
+    // administration command), the largest size the file may grow to, in pages of 4 KiB
+    // (0: no bound), and whether every statement the server runs is logged (1), for
+    // tracing what a request costs.
+    int DatabaseBusyTimeoutMs = 5000;
+    qint64 DatabaseMaxPages = 0;
+    int LogStatements = 0;
+
     unsigned long long HashOpsLimit = 0; // 0: libsodium's interactive limits
     std::size_t HashMemLimit = 0;
     int HashThreads = 0; // 0: one per processor

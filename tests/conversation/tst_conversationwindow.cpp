@@ -1,4 +1,3 @@
-#include "CharsetFiles.h"
 #include "ColorDropDown.h"
 #include "ContactModel.h"
 #include "ContactTree.h"
@@ -6,7 +5,6 @@
 #include "ConversationRegistry.h"
 #include "ConversationWindows.h"
 #include "Dispatcher.h"
-#include "EncodingMenu.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "MainFormClient.h"
@@ -33,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +88,55 @@ QString LineStart(const QString &colour, const QString &name)
            QStringLiteral("</b></font>: ");
 }
 
+// The positions a window's move events report, as the window system places it.
+class MoveRecorder : public QObject
+{
+public:
+    MoveRecorder(QWidget *window, QList<QPoint> &moves) : m_window(window), m_moves(moves)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Move)
+            m_moves << m_window->pos();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QList<QPoint> &m_moves;
+};
+
+// Right-clicks the contact row that shows that text and chooses the entry of the menu
+// that opens, as the user does. False when there is no such row, menu or entry.
+bool ChooseFromContactMenu(Client &client, const QString &rowText, const QString &entry)
+{
+    ContactTree *tree = client.window->VTS;
+    ContactModel *model = tree->Model();
+    ContactTreeView *view = tree->VTS();
+    view->expandAll();
+    for (const QModelIndex &index : model->RowsInTreeOrder()) {
+        if (model->Row(index)->DisplayText != rowText)
+            continue;
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(index).center());
+        QMenu *menu = tree->OnPopup()->isVisible() ? tree->OnPopup() : tree->OffPopup();
+        if (!menu->isVisible())
+            return false;
+        menu->hide();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
 int LinesContaining(const TMsgForm *window, const QString &text)
 {
     int count = 0;
@@ -125,6 +173,14 @@ private Q_SLOTS:
             QVERIFY(m_server->AddAccount(name, QStringLiteral("secret-") + name));
         QVERIFY(m_server->AddContact(QStringLiteral("alice"), QStringLiteral("bob")));
         QVERIFY(m_server->AddContact(QStringLiteral("bob"), QStringLiteral("alice")));
+        // Two staff accounts below and at the level that may write to a member in
+        // do-not-disturb, each listing erin.
+        QVERIFY(m_server->AddAccount(QStringLiteral("helper"), QStringLiteral("secret-helper"),
+                                     {QStringLiteral("--level"), QStringLiteral("2")}));
+        QVERIFY(m_server->AddAccount(QStringLiteral("boss"), QStringLiteral("secret-boss"),
+                                     {QStringLiteral("--level"), QStringLiteral("4")}));
+        QVERIFY(m_server->AddContact(QStringLiteral("helper"), QStringLiteral("erin")));
+        QVERIFY(m_server->AddContact(QStringLiteral("boss"), QStringLiteral("erin")));
         QVERIFY(m_server
                     ->Admin({QStringLiteral("banner"), QStringLiteral("add"), QStringLiteral("Visit us"),
                              QStringLiteral("--seconds"), QStringLiteral("45")})
@@ -341,8 +397,7 @@ private Q_SLOTS:
     }
 
     // A message for a member without a window opens one, minimized and flashing, with the
-    // line, accept.wav, the receipt and a tray note; the window starts from the shared
-    // character-set files (the send box's set to Thai in another window).
+    // line, accept.wav, the receipt and a tray note.
     void messageWithoutWindowOpensOne()
     {
         Member alice(Port());
@@ -352,15 +407,6 @@ private Q_SLOTS:
 
         TMsgForm *other = alice.Open(QStringLiteral("carol"));
         QVERIFY(other);
-        // The first showing of a window the user opened stores Arabic for the transcript.
-        QCOMPARE(CharsetFiles::Read(CharsetFiles::ChatPath(alice.client.folder)), 178);
-        QAction *thai = other->SendEncodingMenu->Entry(QStringLiteral("Thai"));
-        QVERIFY(thai);
-        thai->trigger();
-        QCOMPARE(ReadTextLines(CharsetFiles::SendPath(alice.client.folder)),
-                 QStringList{QStringLiteral("222")});
-        QVERIFY(thai->isChecked());
-        QVERIFY(!other->SendEncodingMenu->Entry(QStringLiteral("Arabic"))->isChecked());
 
         bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("<b>yo</b>"),
                               QStringLiteral("msg77")});
@@ -376,14 +422,12 @@ private Q_SLOTS:
         QCOMPARE(window->StatusBar->text(), alice.client.dm->Text(30));
         QVERIFY(alice.sounds.contains(QStringLiteral("accept.wav")));
         QCOMPARE(alice.client.dm->Tray()->LastNotification().title, QStringLiteral("bob"));
-        // Reset by the dispatcher: size 3 and bold, and the shared character sets.
+        // Reset by the dispatcher: size 3 and bold.
         QCOMPARE(window->Style().size, 3);
         QVERIFY(window->Style().bold);
         QVERIFY(window->SendMemo->font().bold());
         QCOMPARE(window->SizeBox->currentIndex(), 2);
         QVERIFY(window->BBut->isChecked() && !window->IBut->isChecked() && !window->UBut->isChecked());
-        QCOMPARE(window->SendCharset(), 222);
-        QCOMPARE(window->ChMemo->Charset(), 178);
 
         const std::optional<WireMessage> receipt = bob.Next(u"RRPrivMsg");
         QVERIFY(receipt);
@@ -519,7 +563,9 @@ private Q_SLOTS:
         QCOMPARE(window->BannerKey(1), QStringLiteral("Pirvate Message Wiindow"));
     }
 
-    // The peer's photo comes from the photo service under a safe name and is shown.
+    // The peer's photo comes from the photo service under a safe name and is shown; the
+    // server's answer to a new window reaches the window of the member it names, also
+    // when another window was opened after it.
     void peerPhotoOverFtp()
     {
         QTemporaryDir ftpRoot;
@@ -531,6 +577,17 @@ private Q_SLOTS:
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::green);
         QVERIFY(picture.save(ftpRoot.filePath(QStringLiteral("42.png"))));
+        // bob's own photo, named as the client uploads it: his user id and the type.
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        bob.Send(u"GetUserIdDColor", {QStringLiteral("bob")});
+        const std::optional<WireMessage> details = bob.Next(u"RGetUserIdDColor");
+        QVERIFY(details);
+        const QString bobPhoto = details->Field(3) + QStringLiteral(".png");
+        QVERIFY(picture.save(ftpRoot.filePath(bobPhoto)));
+        bob.Send(u"UserPhotoClearOld", {QStringLiteral("bob")});
+        bob.Send(u"ChangeUserPhoto", {QStringLiteral("bob"), bobPhoto});
+        QVERIFY(bob.Sync());
         Member alice(Port(), [&](const QString &folder) {
             QSettings ini(folder + QStringLiteral("Data/services.ini"), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ftp/host"), QStringLiteral("127.0.0.1"));
@@ -541,7 +598,13 @@ private Q_SLOTS:
         });
         QVERIFY(QTest::qWaitFor([&] { return alice.client.dm->Ftp->IsConnected(); }, 30000));
         QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
-        TMsgForm *window = alice.Open(QStringLiteral("bob"));
+        TMsgForm *bobWindow = alice.Open(QStringLiteral("bob"));
+        TMsgForm *carolWindow = alice.Open(QStringLiteral("carol"));
+        QVERIFY(QTest::qWaitFor([&] { return !bobWindow->Cam1Image->pixmap().isNull(); }, 30000));
+        QVERIFY(QFileInfo::exists(alice.client.folder + QStringLiteral("WebPages/Images/") + bobPhoto));
+        QVERIFY(carolWindow->Cam1Image->pixmap().isNull());
+
+        TMsgForm *window = carolWindow;
         window->ShowPeerPhoto(QStringLiteral("../../42.png"));
         QVERIFY(QTest::qWaitFor([&] { return !window->Cam1Image->pixmap().isNull(); }, 30000));
         QVERIFY(QFileInfo::exists(alice.client.folder + QStringLiteral("WebPages/Images/42.png")));
@@ -610,8 +673,9 @@ private Q_SLOTS:
         QCOMPARE(openWindows(), 0);
     }
 
-    // One buzz, one shake: the window comes back from minimized, buzz.wav twice, and it
-    // ends where it was.
+    // One buzz, one shake: the window comes back from minimized, stands 10 pixels up and 5
+    // right long enough for the event loop to show it there (the window system reports
+    // both moves), then ends where it was, with buzz.wav at each end.
     void buzzShakesOnce()
     {
         Member alice(Port());
@@ -619,7 +683,7 @@ private Q_SLOTS:
         TestClient bob(Port());
         QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
         TMsgForm *window = alice.Open(QStringLiteral("bob"));
-        window->move(300, 200);
+        window->move(100, 200); // room for the shake on every side
         const QPoint home = window->pos();
         window->showMinimized();
 
@@ -627,11 +691,18 @@ private Q_SLOTS:
                  {QStringLiteral("alice"), QStringLiteral("bob"), QString(), QStringLiteral("msg1")});
         QVERIFY(QTest::qWaitFor([&] { return window->buzzTimer->isActive(); }));
         alice.sounds.clear();
+        QList<QPoint> moves;
+        MoveRecorder recorder(window, moves);
         window->buzzTimerTimer();
         QVERIFY(!window->buzzTimer->isActive());
         QVERIFY(!window->isMinimized());
+        QCOMPARE(window->pos(), home + QPoint(5, -10));
+        QCOMPARE(alice.sounds, QStringList{QStringLiteral("buzz.wav")});
+        QVERIFY(QTest::qWaitFor([&] { return !window->shakeTimer->isActive(); }));
         QCOMPARE(window->pos(), home);
         QCOMPARE(alice.sounds, (QStringList{QStringLiteral("buzz.wav"), QStringLiteral("buzz.wav")}));
+        QVERIFY2(moves.contains(home + QPoint(5, -10)) && moves.last() == home,
+                 qPrintable(QDebug::toString(moves)));
 
         // The Buzz button reaches the peer.
         QTest::mouseClick(window->cmdBuzz, Qt::LeftButton);
@@ -640,18 +711,138 @@ private Q_SLOTS:
         QCOMPARE(buzz->Field(3), QStringLiteral("alice"));
     }
 
+    // "Open Private Pager" in both contact menus opens the conversation as a double-click
+    // does: a window of that peer, with the id the contact list gave and the icon of the
+    // group it was chosen from; "Send a file" waits for file transfer.
+    void contactMenuOpensTheConversation_data()
+    {
+        QTest::addColumn<bool>("bobOnline");
+        QTest::newRow("online menu") << true;
+        QTest::newRow("offline menu") << false;
+    }
+
+    void contactMenuOpensTheConversation()
+    {
+        QFETCH(bool, bobOnline);
+        std::unique_ptr<TestClient> bob;
+        if (bobOnline) {
+            bob = std::make_unique<TestClient>(Port());
+            QVERIFY(bob->LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        }
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        const QString group = bobOnline ? QStringLiteral("AIM") : QStringLiteral("PIM");
+        QVERIFY(QTest::qWaitFor([&] { return alice.client.TreeTexts(group).contains(u"bob"); }));
+        const LocalTable &table = bobOnline ? alice.client.dm->AUserTable : alice.client.dm->PUserTable;
+        const QString bobId = table.TextAt(table.IndexOf(u"Name", QStringLiteral("bob")), u"id");
+        QVERIFY(bobId.toInt() > 0);
+
+        QVERIFY(ChooseFromContactMenu(alice.client, QStringLiteral("bob"), QStringLiteral("Open Private Pager")));
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->PeerOnline(), bobOnline);
+        QCOMPARE(window->PeerId(), bobId);
+        if (bobOnline) {
+            QVERIFY(!alice.client.window->VTS->SendFileAction()->isEnabled());
+            QVERIFY(!ChooseFromContactMenu(alice.client, QStringLiteral("bob"), QStringLiteral("Send a file")));
+        }
+    }
+
+    // A contact in do-not-disturb whose row shows a message ("erin[at lunch]"): an
+    // account below level 4 is refused with the contact's name and no window opens; at
+    // level 4 the window opens with the contact's id.
+    void doNotDisturbWithAMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("level 2") << QStringLiteral("helper") << true;
+        QTest::newRow("level 4") << QStringLiteral("boss") << false;
+    }
+
+    void doNotDisturbWithAMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        TestClient erin(Port());
+        QVERIFY(erin.LogInWithList(QStringLiteral("erin"), QStringLiteral("secret-erin")));
+        const QString own = QStringLiteral("erin");
+        // The requests of the main window's "DND" and of a status message typed into it.
+        erin.Send(u"makeOfflineStatus", {own});
+        erin.Send(u"addDntDistrubStatus", {own, QStringLiteral("2")});
+        erin.Send(u"makeOnlineStatus", {own});
+        erin.Send(u"SET_STATUS", {own, QStringLiteral("DND")});
+        erin.Send(u"changeMeMessage", {own, QString(), QStringLiteral("OriginalAgain")});
+        erin.Send(u"makeOfflineStatus", {own});
+        erin.Send(u"addCustomMessage", {own, QStringLiteral("at lunch")});
+        erin.Send(u"makeOnlineStatus", {own});
+        erin.Send(u"changeMeMessage", {own, QStringLiteral("[at lunch]")});
+        QVERIFY(erin.Sync());
+
+        Member member(Port());
+        QVERIFY(member.LogIn(name, QStringLiteral("secret-") + name));
+        const LocalTable &online = member.client.dm->AUserTable;
+        QVERIFY(QTest::qWaitFor([&] {
+            const int row = online.IndexOf(u"Name", QStringLiteral("erin[at lunch]"));
+            return row >= 0 && online.TextAt(row, u"Status") == u"DND" &&
+                   member.client.TreeTexts(QStringLiteral("AIM")).contains(u"erin[at lunch]");
+        }));
+        const QString erinId = online.TextAt(online.IndexOf(u"Name", QStringLiteral("erin[at lunch]")), u"id");
+        QVERIFY(erinId.toInt() > 0);
+
+        QVERIFY(ChooseFromContactMenu(member.client, QStringLiteral("erin[at lunch]"),
+                                      QStringLiteral("Open Private Pager")));
+        TMsgForm *window = member.WindowOf(QStringLiteral("erin"));
+        if (refused) {
+            QCOMPARE(member.client.dialogs.Texts(), QStringList{QStringLiteral("erin does not wish to be disturb")});
+            QCOMPARE(member.client.dialogs.shown.first().over.data(), member.client.window.get());
+            QVERIFY(!window);
+        } else {
+            QVERIFY(member.client.dialogs.shown.isEmpty());
+            QVERIFY(window);
+            QCOMPARE(window->PeerId(), erinId);
+        }
+    }
+
+    // A registry row whose window has gone without closing (so the row stayed): the next
+    // message from that peer opens a new window with the line instead of vanishing.
+    void messageForAWindowThatIsGoneOpensANewOne()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        TestClient bob(Port());
+        QVERIFY(bob.LogInWithList(QStringLiteral("bob"), QStringLiteral("secret-bob")));
+        QPointer<TMsgForm> gone = alice.Open(QStringLiteral("bob"));
+        delete gone.data();
+        QVERIFY(alice.windows->Registry().HasRowOf(QStringLiteral("bob")));
+        QVERIFY(!alice.WindowOf(QStringLiteral("bob")));
+
+        bob.Send(u"PrivMsg", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("still there?"),
+                              QStringLiteral("msg9")});
+        QVERIFY(QTest::qWaitFor([&] { return alice.WindowOf(QStringLiteral("bob")) != nullptr; }));
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QCOMPARE(LinesContaining(window, QStringLiteral("still there?")), 1);
+        QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 1);
+        QVERIFY(bob.Next(u"RRPrivMsg"));
+    }
+
     // OpenConversation from the main window: a new window beside it, then the same one
     // raised; the transcript keeps 1000 lines; Save Chat writes its plain text.
     void openRaiseTranscriptAndSave()
     {
         Member alice(Port());
         QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
-        alice.client.window->move(700, 120);
-        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        // The main window at the screen's right edge; the conversation goes left of it,
+        // as far as the screen lets it (the test screen is narrower than both).
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        TMainForm &main = *alice.client.window;
+        main.move(available.right() + 1 - main.frameGeometry().width(), available.top() + 120);
+        Q_EMIT main.OpenConversationRequested(QStringLiteral("bob"), true, 7);
         TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
         QVERIFY(window);
-        QCOMPARE(window->frameGeometry().right() + 1, alice.client.window->frameGeometry().left());
-        QCOMPARE(window->frameGeometry().top(), alice.client.window->frameGeometry().top());
+        QCOMPARE(window->frameGeometry().left(),
+                 qMax(available.left(), main.frameGeometry().left() - window->frameGeometry().width()));
+        QCOMPARE(window->frameGeometry().top(), main.frameGeometry().top());
         QCOMPARE(window->PeerId(), QStringLiteral("7"));
         window->showMinimized();
         Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
@@ -682,6 +873,34 @@ private Q_SLOTS:
         window->close();
         QVERIFY(QTest::qWaitFor([&] { return alice.windows->Registry().Windows().isEmpty(); }));
         QCOMPARE(alice.client.dm->MsgFormTable.RecordCount(), 0);
+    }
+
+    // Beside a main window at the screen's left edge there is no room: the window opens
+    // inside the screen all the same. Moved and closed, the peer's next window comes
+    // back where it was left (kept in the profile's Data/windows.ini).
+    void windowStaysOnScreenAndKeepsItsPlace()
+    {
+        Member alice(Port());
+        QVERIFY(alice.LogIn(QStringLiteral("alice"), QStringLiteral("secret-alice")));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        alice.client.window->move(available.left() + 30, available.top() + 40);
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        TMsgForm *window = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(window);
+        QVERIFY2(available.contains(window->frameGeometry()), qPrintable(QDebug::toString(window->frameGeometry())));
+        QCOMPARE(window->frameGeometry().top(), alice.client.window->frameGeometry().top());
+
+        window->resize(500, 380);
+        window->move(available.left() + 150, available.top() + 60);
+        const QPoint there = window->pos();
+        const QSize size = window->size(); // at least what the window's layout needs
+        window->close();
+        QVERIFY(QTest::qWaitFor([&] { return alice.windows->Registry().Windows().isEmpty(); }));
+        Q_EMIT alice.client.window->OpenConversationRequested(QStringLiteral("bob"), true, 7);
+        TMsgForm *again = alice.WindowOf(QStringLiteral("bob"));
+        QVERIFY(again);
+        QCOMPARE(again->pos(), there);
+        QCOMPARE(again->size(), size);
     }
 
     // A double-click on an offline contact opens its window in the offline form; a

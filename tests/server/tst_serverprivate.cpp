@@ -355,13 +355,16 @@ void TestServerPrivate::unknownPeerAndPhoto()
     QVERIFY(a.TakeAll(u"OfflineMsg").isEmpty());
 
     // A member without a photo, and one that does not exist, both answer with an
-    // empty name, which the client takes as no photo.
-    a.Send(u"GetPMUSERPhoto", {alice});
-    a.Send(u"GetPMUSERPhoto", {"nobody" + alice});
-    for (int i = 0; i < 2; ++i) {
+    // empty name, which the client takes as no photo; each answer names the member
+    // asked for, so that it reaches that member's window.
+    const QStringList asked = {alice, "nobody" + alice};
+    for (const QString &member : asked)
+        a.Send(u"GetPMUSERPhoto", {member});
+    for (const QString &member : asked) {
         const std::optional<WireMessage> photo = a.Next(u"RGetPMUSERPhoto");
         QVERIFY(photo);
         QCOMPARE(photo->Field(1), QString());
+        QCOMPARE(photo->Field(2), member);
     }
 }
 

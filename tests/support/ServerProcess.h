@@ -109,6 +109,11 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
+    qint64 Pid() const
+    {
+        return m_process.processId();
+    }
+
     bool IsRunning() const
     {
         return m_process.state() != QProcess::NotRunning;

@@ -404,7 +404,7 @@ private Q_SLOTS:
 
         const QByteArray profile = SIGNAL(ViewProfileRequested(QString, bool));
         const QByteArray remove = SIGNAL(DeleteBuddyRequested(QString, bool));
-        const QByteArray pager = SIGNAL(OpenPrivatePagerRequested(QString, bool));
+        const QByteArray pager = SIGNAL(OpenConversationRequested(QString, bool));
         const QByteArray block = SIGNAL(BlockBuddyRequested(QString, bool));
         const QByteArray unblock = SIGNAL(UnblockBuddyRequested(QString, bool));
         QTest::newRow("online profile") << "Bob[at lunch]" << "View Profile" << profile << QVariantList{"Bob", true};

@@ -390,6 +390,7 @@ private Q_SLOTS:
         QVERIFY(AccountsIntact());
     }
 
+    // Refusals of the find window, its boxes, and Escape.
     void findRefusals()
     {
         const auto c = NewClient();
@@ -400,6 +401,8 @@ private Q_SLOTS:
         form->SexBox->setCurrentText(QStringLiteral(" "));
         form->FindButClick();
         QCOMPARE(c->dialogs().Texts(), QStringList{c->dm().Text(25)});
+        // The box belongs to the find window, not to the main window behind it.
+        QCOMPARE(c->dialogs().shown.first().over.data(), form);
         QVERIFY(form->FindBut->isEnabled());
 
         // The age fields take digits only, however they are typed.
@@ -421,8 +424,9 @@ private Q_SLOTS:
         QVERIFY(form->FindBut->isEnabled());
         QVERIFY(c->dialogs().shown.isEmpty());
 
-        // Closed, the window is freed and forgotten; the next opening makes a new one.
-        form->close();
+        // Escape closes it, wherever the focus is; closed, the window is freed and
+        // forgotten; the next opening makes a new one.
+        QTest::keyClick(form->NameEdit, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return c->windows->AddForm() == nullptr; }, 5000));
         QTest::mouseClick(c->client.window->spAddBuddy, Qt::LeftButton);
         QVERIFY(c->windows->AddForm() && c->windows->AddForm()->NameEdit->text().isEmpty());

@@ -1,5 +1,6 @@
 #include "ContactModel.h"
 #include "ContactTree.h"
+#include "FeatureSwitches.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "InfoTicker.h"
@@ -25,12 +26,14 @@
 #include "WireMessage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -288,6 +291,90 @@ private Q_SLOTS:
         QCOMPARE(visible("Admin's Command Window"), commandWindow);
         QVERIFY(visible("&Room"));
         QVERIFY(visible("&Favorites"));
+    }
+
+    // Entries of features that are not built yet are there but disabled, and each comes
+    // alive when its feature is switched on; Ctrl+F12 is taken only with the favourites.
+    void unbuiltEntriesWaitForTheirFeature()
+    {
+        using F = FeatureSwitches::Feature;
+        Client client(m_server->TextPort());
+        QVERIFY(client.WaitLinkUp());
+        client.Login(QStringLiteral("boss"), QStringLiteral("secret4"));
+        QVERIFY(client.WaitLoggedIn());
+        TMainForm &w = *client.window;
+        const QList<std::pair<F, QAction *>> entries = {
+            {F::RoomDirectory, w.MenuAction(QStringLiteral("My Room"))},
+            {F::RoomAdminCode, w.MenuAction(QStringLiteral("Join Room By Admin Code"))},
+            {F::FavoriteRooms, w.MenuAction(QStringLiteral("Manage My Favorite Rooms"))},
+            {F::SupportPanel, w.MenuAction(QStringLiteral("&Support Room Admin Panel"))},
+            {F::CommandWindow, w.MenuAction(QStringLiteral("Admin's Command Window"))},
+            {F::FileTransfer, w.VTS->SendFileAction()},
+        };
+        for (const auto &[feature, action] : entries) {
+            QVERIFY(action);
+            QVERIFY2(action->isVisible() || action == w.VTS->SendFileAction(), qPrintable(action->text()));
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        }
+        QVERIFY(!w.spViewCategory->isEnabled());
+        QSignalSpy rooms(&w, &TMainForm::ViewCategoryRequested);
+        QTest::mouseClick(w.spViewCategory, Qt::LeftButton);
+        QCOMPARE(rooms.count(), 0);
+        // The entries that work are not touched.
+        QVERIFY(w.MenuAction(QStringLiteral("Create New Room"))->isEnabled());
+        QVERIFY(w.MenuAction(QStringLiteral("Setup Preferences..."))->isEnabled());
+
+        for (const auto &[feature, action] : entries) {
+            w.SetFeatureAvailable(feature, true);
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        }
+        QVERIFY(w.spViewCategory->isEnabled());
+        QTest::mouseClick(w.spViewCategory, Qt::LeftButton);
+        QCOMPARE(rooms.count(), 1);
+        w.SetFeatureAvailable(F::RoomDirectory, false);
+        QVERIFY(!w.spViewCategory->isEnabled());
+    }
+
+    // The main window opens where it was left (kept inside the screen, also when it
+    // grows at login) and keeps its place for the next run; the login panel's focus is
+    // in the member name box once the link is up.
+    void placeKeptBetweenRunsAndFocusInTheNameBox()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint lowDown(available.left() + 300, available.bottom() - 480);
+        Client client(m_server->TextPort(), {}, [&](const QString &folder) {
+            QSettings ini(folder + QStringLiteral("Data/windows.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("main/position"), lowDown);
+            ini.setValue(QStringLiteral("main/size"), QSize(271, 460));
+        });
+        TMainForm &w = *client.window;
+        QCOMPARE(w.pos(), lowDown);
+        QVERIFY(client.WaitLinkUp());
+        QVERIFY(w.focusWidget() == w.cbName || w.cbName->isAncestorOf(w.focusWidget()));
+
+        client.Login(QStringLiteral("alice"), QStringLiteral("secret1"));
+        QVERIFY(client.WaitLoggedIn());
+        QCOMPARE(w.height(), 550);
+        QVERIFY2(available.contains(w.frameGeometry()), qPrintable(QDebug::toString(w.frameGeometry())));
+        QCOMPARE(w.x(), lowDown.x());
+
+        w.move(available.left() + 40, available.top() + 30);
+        const QPoint left = w.pos();
+        w.CloseWithoutAsking();
+        QSettings ini(client.folder + QStringLiteral("Data/windows.ini"), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("main/position")).toPoint(), left);
+    }
+
+    // A place from a larger screen is brought back onto this one.
+    void placeOffTheScreenComesBack()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Client client(m_server->TextPort(), {}, [&](const QString &folder) {
+            QSettings ini(folder + QStringLiteral("Data/windows.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("main/position"), QPoint(available.right() + 1500, available.bottom() + 900));
+            ini.setValue(QStringLiteral("main/size"), QSize(271, 460));
+        });
+        QVERIFY(available.contains(client.window->frameGeometry()));
     }
 
     void roomItemsNeedARoomWindow()

@@ -122,7 +122,12 @@ ConversationCommands::Flow ConversationCommands::RGetPMUSERPhoto(const WireMessa
 {
     if (m.Field(1).isEmpty())
         return Flow::Next;
-    if (TMsgForm *window = m_windows.Registry().CurrentWindow())
+    // The answer names the member whose photo it is: with several windows opening, the
+    // current row is whichever window was touched last. A server that does not name
+    // the member leaves only the current row.
+    const QString peer = m.Field(2);
+    ConversationRegistry &registry = m_windows.Registry();
+    if (TMsgForm *window = peer.isEmpty() ? registry.CurrentWindow() : registry.WindowOfPeer(peer))
         window->ShowPeerPhoto(m.Field(1));
     return Flow::Next;
 }

@@ -6,6 +6,7 @@
 #include "TDM.h"
 #include "TMainForm.h"
 #include "TMsgForm.h"
+#include "WindowPlacement.h"
 
 #include <QLabel>
 
@@ -63,16 +64,22 @@ TMsgForm *ConversationWindows::OpenConversationWith(const QString &name, int id,
     }
     TMsgForm *window = CreateWindow(name, online);
     window->SetPeerId(QString::number(id));
-    // Right edge at the main window's left edge, at its top; placed again once shown,
-    // when the frame's size is known.
+    // Where this conversation was last, else with its right edge at the main window's
+    // left edge, at its top: placed again once shown, when the frame's size is known,
+    // and then kept inside the screen (beside a main window near the screen's left
+    // edge there is no room).
+    const bool remembered = WindowPositions(m_dm.ProgramFolder()).Restore(*window, TMsgForm::PositionKind, name);
     const auto place = [this, window] {
         const QRect main = m_main.frameGeometry();
         window->move(main.left() - window->frameGeometry().width(), main.top());
     };
-    place();
+    if (!remembered)
+        place();
     m_registry.AppendRow(window->Token(), name, false);
     window->show();
-    place();
+    if (!remembered)
+        place();
+    KeepOnScreenAfterShow(*window);
     return window;
 }
 
@@ -86,17 +93,19 @@ bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QSt
     }
     m_dm.SendRequest(u"RRPrivMsg", {sender, token});
 
-    TMsgForm *window = nullptr;
-    if (m_registry.HasRowOf(sender)) {
-        window = m_registry.WindowOfPeer(sender);
-        if (!window)
-            return true; // a row left behind by a window that has gone
+    TMsgForm *window = m_registry.HasRowOf(sender) ? m_registry.WindowOfPeer(sender) : nullptr;
+    if (window) {
         window->ReceivePrivateMessage(sender, html);
     } else {
+        // A row whose window has gone finds nothing; the message opens a new window
+        // rather than being dropped unseen.
+        m_registry.RemoveRows(QString(), sender);
         window = CreateWindow(sender, true);
+        WindowPositions(m_dm.ProgramFolder()).Restore(*window, TMsgForm::PositionKind, sender);
         window->ResetConversationWindow();
         window->setWindowState(Qt::WindowMinimized);
         window->show();
+        KeepOnScreenAfterShow(*window);
         window->ShowStatusText(m_dm.Text(30));
         m_registry.AppendRow(window->Token(), sender, true);
         // No pause for the new window to settle: events handled during one could put a

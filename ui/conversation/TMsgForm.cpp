@@ -1,10 +1,8 @@
 #include "TMsgForm.h"
 
-#include "CharsetFiles.h"
 #include "ColorDropDown.h"
 #include "ConversationRegistry.h"
 #include "Dialogs.h"
-#include "EncodingMenu.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
 #include "MessageRules.h"
@@ -17,6 +15,7 @@
 #include "TextHelpers.h"
 #include "TranscriptView.h"
 #include "WebPane.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,11 +61,13 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     FlashTimer = MakeTimer(this, QStringLiteral("FlashTimer"), 300);
     SendTimer = MakeTimer(this, QStringLiteral("SendTimer"), 200);
     buzzTimer = MakeTimer(this, QStringLiteral("buzzTimer"), 300);
+    shakeTimer = MakeTimer(this, QStringLiteral("shakeTimer"), 80);
     timerTyping = MakeTimer(this, QStringLiteral("timerTyping"), 4000);
     BannerTimer = MakeTimer(this, QStringLiteral("BannerTimer"), 0);
     connect(FlashTimer, &QTimer::timeout, this, &TMsgForm::FlashTimerTimer);
     connect(SendTimer, &QTimer::timeout, this, &TMsgForm::SendTimerTimer);
     connect(buzzTimer, &QTimer::timeout, this, &TMsgForm::buzzTimerTimer);
+    connect(shakeTimer, &QTimer::timeout, this, &TMsgForm::shakeTimerTimer);
     connect(timerTyping, &QTimer::timeout, this, &TMsgForm::timerTypingTimer);
     connect(BannerTimer, &QTimer::timeout, this, &TMsgForm::BannerTimerTimer);
     timerTyping->start();
@@ -282,21 +283,12 @@ void TMsgForm::BuildMenus()
     ChatMenu->addSeparator();
     connect(ChatMenu->addAction(QStringLiteral("&Clear My Text Chat")), &QAction::triggered, this,
             &TMsgForm::ClearMyTextChatClick);
-    ChatEncodingMenu = new EncodingMenu(false, ChatMenu);
-    connect(ChatEncodingMenu, &EncodingMenu::CharsetChosen, this,
-            [this](int charset) { EncodingChosen(charset, false); });
-    ChatMenu->addMenu(ChatEncodingMenu)->setVisible(false);
 
     SendMenu = new QMenu(this);
     SendMenu->setObjectName(QStringLiteral("SendMenu"));
     connect(SendMenu->addAction(QStringLiteral("Cut")), &QAction::triggered, SendMemo, &QTextEdit::cut);
     connect(SendMenu->addAction(QStringLiteral("C&opy")), &QAction::triggered, SendMemo, &QTextEdit::copy);
     connect(SendMenu->addAction(QStringLiteral("Paste")), &QAction::triggered, SendMemo, &QTextEdit::paste);
-    SendMenu->addSeparator()->setVisible(false);
-    SendEncodingMenu = new EncodingMenu(true, SendMenu);
-    connect(SendEncodingMenu, &EncodingMenu::CharsetChosen, this,
-            [this](int charset) { EncodingChosen(charset, true); });
-    SendMenu->addMenu(SendEncodingMenu);
 }
 
 QAction *TMsgForm::FileAction(const QString &caption) const
@@ -361,12 +353,6 @@ void TMsgForm::ResetConversationWindow()
     ApplyChatFontName();
     m_firstShowPending = false;
     ResetStyle(3, true);
-
-    const int chatCharset = CharsetFiles::Read(CharsetFiles::ChatPath(m_dm.ProgramFolder()));
-    ChMemo->SetCharset(chatCharset);
-    ChatEncodingMenu->Tick(chatCharset);
-    m_sendCharset = CharsetFiles::Read(CharsetFiles::SendPath(m_dm.ProgramFolder()));
-    SendEncodingMenu->Tick(m_sendCharset);
 }
 
 void TMsgForm::ApplyChatFontName()
@@ -391,8 +377,6 @@ void TMsgForm::showEvent(QShowEvent *event)
     if (m_firstShowPending)
         FirstShow();
     ApplyChatFontName();
-    if (x() < 0 || y() < 0)
-        move(qMax(0, x()), qMax(0, y()));
     m_firstShowPending = false;
     BannerPanel->setVisible(m_dm.AccountLevel == u"0");
 }
@@ -409,11 +393,15 @@ void TMsgForm::FirstShow()
     SendMemo->setFocus();
     SizeBoxChange();
     m_dm.SendRequest(u"GetPMUSERPhoto", {m_peerName});
-    EncodingChosen(178, false);
 }
 
 void TMsgForm::closeEvent(QCloseEvent *event)
 {
+    if (shakeTimer->isActive()) {
+        shakeTimer->stop();
+        move(m_shakeHome);
+    }
+    WindowPositions(m_dm.ProgramFolder()).Write(PositionKind, m_peerName, *this);
     m_registry.RemoveRows(Token(), windowTitle());
     FlashTimer->stop();
     SendTimer->stop();
@@ -509,29 +497,15 @@ void TMsgForm::ClearMyTextChatClick()
     ChMemo->ClearTranscript();
 }
 
-void TMsgForm::EncodingChosen(int charset, bool send)
-{
-    if (send) {
-        m_sendCharset = charset;
-        CharsetFiles::Write(CharsetFiles::SendPath(m_dm.ProgramFolder()), charset);
-        SendEncodingMenu->Tick(charset);
-    } else {
-        ChMemo->SetCharset(charset);
-        CharsetFiles::Write(CharsetFiles::ChatPath(m_dm.ProgramFolder()), charset);
-        ChatEncodingMenu->Tick(charset);
-    }
-    ChMemo->ShowTranscript();
-}
-
 void TMsgForm::SaveChatClick()
 {
     const QString path =
-        m_dialogs.AskSaveFileName(QStringLiteral("Save Chat"), QStringLiteral("Text (*.txt)"));
+        m_dialogs.AskSaveFileName(QStringLiteral("Save Chat"), QStringLiteral("Text (*.txt)"), this);
     if (path.isEmpty())
         return;
     const QString text = ChMemo->PlainText();
     if (!WriteTextLines(path, text.split(u'\n')))
-        m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("The chat could not be saved to ") + path);
+        m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("The chat could not be saved to ") + path, this);
 }
 
 void TMsgForm::LinkClicked(const QUrl &url)
@@ -748,9 +722,18 @@ void TMsgForm::buzzTimerTimer()
     raise();
     activateWindow();
     PlaySound(QStringLiteral("buzz.wav"));
-    const QPoint home = pos();
-    move(home + QPoint(5, -10));
-    move(home);
+    // The window stays moved for a moment, so that the shake is seen (two moves in a
+    // row are drawn as none); a second buzz during it keeps the first one's home.
+    if (!shakeTimer->isActive())
+        m_shakeHome = pos();
+    move(m_shakeHome + QPoint(5, -10));
+    shakeTimer->start();
+}
+
+void TMsgForm::shakeTimerTimer()
+{
+    shakeTimer->stop();
+    move(m_shakeHome);
     PlaySound(QStringLiteral("buzz.wav"));
 }
 
@@ -796,7 +779,7 @@ void TMsgForm::AddBuddyClick()
 {
     if (m_dm.AUserTable.IndexOf(u"Name", m_peerName) >= 0 ||
         m_dm.PUserTable.IndexOf(u"Name", m_peerName) >= 0) {
-        m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + m_peerName + u' ' + m_dm.Text(20));
+        m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + m_peerName + u' ' + m_dm.Text(20), this);
         return;
     }
     m_dm.SendRequest(u"AddCList", {m_dm.OwnName, m_peerName});
@@ -816,6 +799,6 @@ void TMsgForm::AskAndSendBlockRequest(const QString &question, QStringView comma
 {
     if (m_peerName == m_dm.OwnName)
         return;
-    if (m_dialogs.AskYesNo(Dialogs::Kind::Message, question + m_peerName))
+    if (m_dialogs.AskYesNo(Dialogs::Kind::Message, question + m_peerName, this))
         m_dm.SendRequest(command, {m_dm.OwnName, m_peerName});
 }

@@ -8,7 +8,6 @@
 class ColorDropDown;
 class ConversationRegistry;
 class Dialogs;
-class EncodingMenu;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -48,6 +47,9 @@ public:
              const QPixmap &ownPhoto, QWidget *parent = nullptr);
     ~TMsgForm() override;
 
+    // The kind under which WindowPositions keeps where each peer's window was.
+    static inline const QString PositionKind = QStringLiteral("conversation");
+
     // Window state set by the opener.
     QString Token() const { return objectName(); }
     QString PeerName() const { return m_peerName; }
@@ -59,7 +61,6 @@ public:
     void ShowRestingIcon();
 
     const MessageStyle &Style() const { return m_style; }
-    int SendCharset() const { return m_sendCharset; }
     QString BannerKey(int n) const { return n == 0 ? m_bannerKeys[0] : m_bannerKeys[1]; }
 
     // Operations of the server messages and the other windows.
@@ -84,6 +85,8 @@ public:
     void SendTimerTimer();
     void FlashTimerTimer();
     void buzzTimerTimer();
+    // The end of a buzz's shake: back home, and the second sound.
+    void shakeTimerTimer();
     void timerTypingTimer();
     void BannerTimerTimer();
     void BButClick();
@@ -100,8 +103,6 @@ public:
     void SaveChatClick();
     void CopyClick();
     void ClearMyTextChatClick();
-    // An Encoding entry: the number goes to the send box (`send`) or the transcript.
-    void EncodingChosen(int charset, bool send);
     void FormActivate();
 
     // Controls, under their names.
@@ -128,12 +129,11 @@ public:
     WebPane *wbFlash;
     QMenu *ChatMenu;
     QMenu *SendMenu;
-    EncodingMenu *ChatEncodingMenu;
-    EncodingMenu *SendEncodingMenu;
 
     QTimer *FlashTimer;
     QTimer *SendTimer;
     QTimer *buzzTimer;
+    QTimer *shakeTimer;
     QTimer *timerTyping;
     QTimer *BannerTimer;
 
@@ -179,7 +179,7 @@ private:
     bool m_firstShowPending = true;
     bool m_flashPhase = false;
     MessageStyle m_style;
-    int m_sendCharset = 1;
+    QPoint m_shakeHome; // where a buzz's shake returns to
     QString m_bannerKeys[2];
     QString m_pendingPhoto;
 };

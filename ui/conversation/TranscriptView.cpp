@@ -288,11 +288,6 @@ QString TranscriptView::PlainText() const
     return WithoutEndMarks(toPlainText());
 }
 
-void TranscriptView::SetCharset(int charset)
-{
-    m_charset = charset;
-}
-
 QString TranscriptView::SelectedTextForCopy() const
 {
     QString text = WithoutEndMarks(textCursor().selection().toPlainText());

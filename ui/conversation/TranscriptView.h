@@ -72,8 +72,6 @@ public:
 
     // The character-set number of the Encoding menus; kept and reported, while Qt
     // renders Unicode whatever it says.
-    void SetCharset(int charset);
-    int Charset() const { return m_charset; }
 
     // The selection as plain text for "C&opy", without a final line break; empty when
     // nothing remains.
@@ -147,7 +145,6 @@ private:
     // The document's length as the pane left it; another length means the document was
     // changed from outside and the spans no longer fit.
     int m_documentLength = 1;
-    int m_charset = 1;
     QNetworkAccessManager *m_getter = nullptr;
     QPointer<QNetworkReply> m_fetch;
     QString m_fetchUrl;

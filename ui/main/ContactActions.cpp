@@ -1,9 +1,11 @@
 #include "ContactActions.h"
 
+#include "ContactLookup.h"
 #include "ContactModel.h"
 #include "Dialogs.h"
 #include "TComClient.h"
 #include "TDM.h"
+#include "TIMData.h"
 #include "WireMessage.h"
 
 void ContactActions::DeleteBuddy(const QString &name)
@@ -38,23 +40,7 @@ bool ContactActions::ViewProfile(const QString &name, bool online)
 {
     if (name.isEmpty())
         return false;
-    const LocalTable &table = online ? m_dm.AUserTable : m_dm.PUserTable;
-    const QString kind = online ? QStringLiteral("AIMU") : QStringLiteral("PIMU");
-    // The first row of the menu's group whose text holds the name and whose text begins
-    // a row of the group's table; a row without such a table row is passed over.
-    TIMData *found = nullptr;
-    for (const QModelIndex &index : m_tree.RowsInTreeOrder()) {
-        TIMData *row = m_tree.Row(index);
-        if (!row || row->Kind != kind || !row->DisplayText.contains(name))
-            continue;
-        const int tableRow =
-            table.IndexOf(u"Name", row->DisplayText, LocalTable::CaseInsensitive | LocalTable::PartialKey);
-        if (tableRow < 0)
-            continue;
-        row->Id = table.TextAt(tableRow, u"id").toInt();
-        found = row;
-        break;
-    }
+    const TIMData *found = FindContactRow(m_tree, online ? m_dm.AUserTable : m_dm.PUserTable, online, name);
     if (!found)
         return false;
     m_dm.ProfileId = QString::number(found->Id);

@@ -175,9 +175,11 @@ void ContactTree::BuildMenus()
     m_onPopup->addAction(QStringLiteral("Delete Buddy"), this,
                          [this] { Q_EMIT DeleteBuddyRequested(m_selectedOnline, true); });
     m_onPopup->addSeparator();
+    // The same conversation as a double-click opens.
     m_onPopup->addAction(QStringLiteral("Open Private Pager"), this,
-                         [this] { Q_EMIT OpenPrivatePagerRequested(m_selectedOnline, true); });
-    m_onPopup->addAction(QStringLiteral("Send a file"), this, [this] { Q_EMIT SendFileRequested(m_selectedOnline); });
+                         [this] { Q_EMIT OpenConversationRequested(m_selectedOnline, true); });
+    m_sendFile = m_onPopup->addAction(QStringLiteral("Send a file"), this,
+                                      [this] { Q_EMIT SendFileRequested(m_selectedOnline); });
     m_onPopup->addAction(QStringLiteral("Block List this Buddy"), this,
                          [this] { Q_EMIT BlockBuddyRequested(m_selectedOnline, true); });
     m_onPopup->addAction(QStringLiteral("UnBlock list this Buddy"), this,
@@ -201,7 +203,7 @@ void ContactTree::BuildMenus()
                           [this] { Q_EMIT DeleteBuddyRequested(m_selectedOffline, false); });
     m_offPopup->addSeparator();
     m_offPopup->addAction(QStringLiteral("Open Private Pager"), this,
-                          [this] { Q_EMIT OpenPrivatePagerRequested(m_selectedOffline, false); });
+                          [this] { Q_EMIT OpenConversationRequested(m_selectedOffline, false); });
 }
 
 QModelIndex ContactTree::FindRow(const std::function<bool(const TIMData &)> &test) const

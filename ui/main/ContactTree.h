@@ -55,18 +55,20 @@ public:
     ContactModel *Model() const { return m_model; }
     QMenu *OnPopup() const { return m_onPopup; }
     QMenu *OffPopup() const { return m_offPopup; }
+    // "Send a file" of the online menu, which file transfer switches on.
+    QAction *SendFileAction() const { return m_sendFile; }
     bool AutoExpandPending() const { return m_painter.AutoExpandPending(); }
 
 Q_SIGNALS:
     // The menus' entries; `online` tells which menu the contact was chosen from.
     void ViewProfileRequested(const QString &name, bool online);
     void DeleteBuddyRequested(const QString &name, bool online);
-    void OpenPrivatePagerRequested(const QString &name, bool online);
     void SendFileRequested(const QString &name);
     void BlockBuddyRequested(const QString &name, bool online);
     void UnblockBuddyRequested(const QString &name, bool online);
     void InviteBuddyRequested(const QString &name);
-    // A double click on the tree with a contact selected: open a conversation with it.
+    // A double click on the tree with a contact selected, or "Open Private Pager": open a
+    // conversation with it.
     void OpenConversationRequested(const QString &name, bool online);
 
 private:
@@ -87,6 +89,7 @@ private:
     QMenu *m_offPopup;
     QAction *m_inviteSeparator = nullptr;
     QAction *m_inviteBuddy = nullptr;
+    QAction *m_sendFile = nullptr;
 
     QString m_selectedOnline;
     QString m_selectedOffline;

@@ -11,6 +11,7 @@
 #include "TextHelpers.h"
 #include "TfrmCustomMessage.h"
 #include "TfrmManageCustom.h"
+#include "WindowPlacement.h"
 
 #include <QListWidget>
 
@@ -19,7 +20,12 @@ namespace {
 // Shows a window and brings it to the front.
 template <typename Window> Window *Present(Window *window)
 {
+    const bool shown = window->isVisible();
+    if (!shown)
+        WidenForTitle(*window);
     window->show();
+    if (!shown)
+        KeepOnScreenAfterShow(*window);
     window->raise();
     window->activateWindow();
     return window;

@@ -94,7 +94,7 @@ void PrivacyPage::RemoveClick()
     QListWidgetItem *selected = BlockedList->currentItem();
     if (!selected || !selected->isSelected()) {
         m_dialogs.Show(Dialogs::Kind::Message,
-                       QStringLiteral("Please select a user to remove From Black List"));
+                       QStringLiteral("Please select a user to remove From Black List"), this);
         return;
     }
     const QString name = selected->text();

@@ -178,6 +178,15 @@ bool TAddForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TAddForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TAddForm::FindButClick()
 {
     if (!m_dm.MainClient->Active())
@@ -186,7 +195,7 @@ void TAddForm::FindButClick()
     const QString sex = SexBox->currentText();
     const QString country = CountryBox->currentText();
     if (!FindFilter::HasCriterion(name, sex, AgeBox->text(), AgeEdit->text(), country)) {
-        m_dialogs.Show(Dialogs::Kind::Message, m_dm.Text(25));
+        m_dialogs.Show(Dialogs::Kind::Message, m_dm.Text(25), this);
         return;
     }
     AddTable.EmptyTable();
@@ -218,7 +227,7 @@ void TAddForm::ShowNoResult()
     // Nothing (more) found: the next search starts from the beginning again.
     PagingText.clear();
     FindBut->setEnabled(true);
-    m_dialogs.Show(Dialogs::Kind::Message, m_dm.Text(26));
+    m_dialogs.Show(Dialogs::Kind::Message, m_dm.Text(26), this);
 }
 
 void TAddForm::AddGridDblClick()
@@ -227,7 +236,7 @@ void TAddForm::AddGridDblClick()
     const int contacts = m_dm.AUserTable.RecordCount();
     if (!MayHaveContacts(m_dm.UserRights, contacts)) {
         m_dialogs.Show(Dialogs::Kind::Message,
-                       QStringLiteral("You can not exceed list limit of ") + QString::number(contacts));
+                       QStringLiteral("You can not exceed list limit of ") + QString::number(contacts), this);
         return;
     }
     const QModelIndex current = AddGrid->currentIndex();
@@ -236,10 +245,10 @@ void TAddForm::AddGridDblClick()
     const QString name = AddTable.TextAt(current.row(), u"Name");
     if (m_dm.AUserTable.IndexOf(u"Name", name) < 0 && m_dm.PUserTable.IndexOf(u"Name", name) < 0) {
         m_dm.SendRequest(u"AddCList", {m_dm.OwnName, name});
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral(" Added successfully"));
+        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral(" Added successfully"), this);
         return;
     }
-    m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + name + u' ' + m_dm.Text(20));
+    m_dialogs.Show(Dialogs::Kind::Information, m_dm.Text(19) + u' ' + name + u' ' + m_dm.Text(20), this);
 }
 
 void TAddForm::StartBannerTimer(const QString &bannerId, int seconds)

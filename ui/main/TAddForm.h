@@ -59,6 +59,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape closes the window, as a dialog's does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();

@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "ContactLookup.h"
+#include "ContactModel.h"
 #include "ContactTree.h"
 #include "Dialogs.h"
 #include "FileHelpers.h"
@@ -20,6 +22,8 @@
 #include "TfrmBrowse.h"
 #include "TfrmdownloadClick.h"
 #include "TfrmloginWait.h"
+#include "TIMData.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -51,6 +56,7 @@ constexpr int kLoggedInHeight = 550;
 constexpr int kCountdownStart = 5;
 constexpr qint64 kLargestPhoto = 1024000;
 constexpr int kF12 = 123; // the virtual-key code of the hot key file's convention
+const QString kPositionKey = QStringLiteral("main");
 
 QTimer *MakeTimer(QObject *parent, int interval)
 {
@@ -124,8 +130,53 @@ TMainForm::TMainForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Pas
                 [this](const QString &remote, bool ok, const QString &) { PhotoUploadFinished(remote, ok); });
 
     resize(kLoginWidth, 460);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // Where the user left it last time, else centred on the screen.
+    const std::optional<WindowPositions::Place> place = WindowPositions(m_dm.ProgramFolder()).Read(kPositionKey);
+    if (place)
+        move(place->position);
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    DisableUnbuiltEntries();
+}
+
+void TMainForm::DisableUnbuiltEntries()
+{
+    using F = FeatureSwitches::Feature;
+    m_features.Add(F::RoomDirectory, spViewCategory);
+    m_features.Add(F::RoomDirectory, MenuAction(QStringLiteral("My Room")));
+    m_features.Add(F::RoomAdminCode, MenuAction(QStringLiteral("Join Room By Admin Code")));
+    m_features.Add(F::FavoriteRooms, MenuAction(QStringLiteral("Manage My Favorite Rooms")));
+    m_features.Add(F::SupportPanel, m_supportPanel);
+    m_features.Add(F::CommandWindow, m_commandWindow);
+    m_features.Add(F::FileTransfer, VTS->SendFileAction());
+}
+
+void TMainForm::SetFeatureAvailable(FeatureSwitches::Feature feature, bool available)
+{
+    m_features.SetAvailable(feature, available);
+    if (feature == FeatureSwitches::Feature::FavoriteRooms)
+        UpdateCaptureHotKey();
+}
+
+bool TMainForm::FeatureAvailable(FeatureSwitches::Feature feature) const
+{
+    return m_features.Available(feature);
+}
+
+void TMainForm::UpdateCaptureHotKey()
+{
+    // Ctrl+F12 opens the favourites window's capture mode: the key is taken only once
+    // that window exists and the main window has been shown, and where the desktop has
+    // system-wide keys; elsewhere the key is simply not ours.
+    const bool wanted = !m_firstShow && m_features.Available(FeatureSwitches::Feature::FavoriteRooms);
+    if (wanted && !m_hotKey) {
+        m_hotKey = HotKeyBackend::Create();
+        m_hotKey->Pressed = [this] { Q_EMIT CaptureHotKeyPressed(); };
+        m_hotKey->Register({kF12, HotKeySetting::Modifier::Control});
+    } else if (!wanted && m_hotKey) {
+        m_hotKey->Unregister();
+        m_hotKey.reset();
+    }
 }
 
 TMainForm::~TMainForm()
@@ -190,6 +241,11 @@ QWidget *TMainForm::BuildLoginPanel()
     lbStatus->setText(QStringLiteral("Online"));
     lbStatus->setMenu(pmUserStatus);
     lbStatus->setPopupMode(QToolButton::InstantPopup);
+    // Wide enough for the longest presence and the menu arrow beside it, whichever is
+    // shown: the arrow was drawn over the end of "Online".
+    const int longest = lbStatus->fontMetrics().horizontalAdvance(QStringLiteral("Invisible"));
+    const int arrow = lbStatus->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, lbStatus);
+    lbStatus->setMinimumWidth(longest + 2 * arrow + 12);
     statusRow->addWidget(lbStatus);
     statusRow->addStretch();
     layout->addLayout(statusRow);
@@ -437,6 +493,7 @@ void TMainForm::showEvent(QShowEvent *event)
         m_firstShow = false;
         FormShow();
     }
+    KeepOnScreenAfterShow(*this);
 }
 
 void TMainForm::FormShow()
@@ -447,11 +504,7 @@ void TMainForm::FormShow()
     m_dm.LoggedIn = false;
     timerServer->start();
 
-    // Ctrl+F12 where the desktop has system-wide keys; elsewhere the key is simply not ours.
-    m_hotKey = HotKeyBackend::Create();
-    m_hotKey->Pressed = [this] { Q_EMIT CaptureHotKeyPressed(); };
-    m_hotKey->Register({kF12, HotKeySetting::Modifier::Control});
-
+    UpdateCaptureHotKey();
     VTS->BuildContactGroups();
     resize(kLoginWidth, height());
     if (m_dm.AutoLogin == u"1") {
@@ -494,6 +547,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     OthersOnline->stop();
     AutoTimer->stop();
     event->accept();
+    WindowPositions(m_dm.ProgramFolder()).Write(kPositionKey, {}, *this);
     m_dm.CloseLink();
     Q_EMIT Closed();
 }
@@ -501,7 +555,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::RequestExit()
 {
     if (!m_exitWithoutAsking &&
-        !m_dialogs.AskYesNo(Dialogs::Kind::Message, QStringLiteral("Are you sure you want to exit?")))
+        !m_dialogs.AskYesNo(Dialogs::Kind::Message, QStringLiteral("Are you sure you want to exit?"), this))
         return;
     m_closing = true;
     m_dm.QuitProgram();
@@ -544,6 +598,15 @@ void TMainForm::SetLoginControlsEnabled(bool enabled)
     cbName->setEnabled(enabled);
     edPassword->setEnabled(enabled);
     btnLogin->setEnabled(enabled);
+    // The user starts typing the member name (a disabled box cannot take the focus, so
+    // it is given when the link comes up), unless typing has begun in one of the boxes.
+    const QWidget *focus = focusWidget();
+    const bool typing = focus && (focus == cbName || cbName->isAncestorOf(focus) || focus == edPassword);
+    if (enabled && !typing) {
+        cbName->setFocus();
+        // A remembered name is selected: typing replaces it, Tab keeps it.
+        cbName->lineEdit()->selectAll();
+    }
 }
 
 void TMainForm::SetConnectionLine(const QString &text)
@@ -695,6 +758,9 @@ void TMainForm::ShowContactPanel(const QString &ownName, const QString &accountL
     setWindowTitle(ownName);
     menuBar()->show();
     resize(width(), kLoggedInHeight);
+    // Taller now: a window near the screen's bottom would reach below it.
+    if (isVisible())
+        KeepOnScreen(*this);
 }
 
 void TMainForm::ResendPresence()
@@ -868,7 +934,7 @@ void TMainForm::ShowMeInRoomClick()
 {
     if (!OpenRoomWindow()) {
         m_dialogs.Show(Dialogs::Kind::Message,
-                       QStringLiteral("Please Join A Room to show others you are in that Room"));
+                       QStringLiteral("Please Join A Room to show others you are in that Room"), this);
         return;
     }
     m_res.PlayEventSound(QStringLiteral("ping.wav"));
@@ -880,7 +946,7 @@ void TMainForm::CreatePrivateRoomClick()
     if (QWidget *room = OpenRoomWindow()) {
         if (!m_dialogs.AskYesNo(
                 Dialogs::Kind::Message,
-                QStringLiteral("Are you sure you want to leave this room and join the new one?")))
+                QStringLiteral("Are you sure you want to leave this room and join the new one?"), this))
             return;
         room->close();
     }
@@ -889,24 +955,22 @@ void TMainForm::CreatePrivateRoomClick()
 
 void TMainForm::OpenConversation(const QString &name, bool online)
 {
+    // The contact's row, matched as the tree shows it: a row that carries a message
+    // ("bob[at lunch]") is the member "bob" of the table.
+    const TIMData *row = FindContactRow(*VTS->Model(), online ? m_dm.AUserTable : m_dm.PUserTable, online, name);
+    const int id = row ? row->Id : 0;
     if (online) {
-        LocalTable &users = m_dm.AUserTable;
-        const int row = users.IndexOf(u"Name", name);
-        const QString status = row >= 0 ? users.TextAt(row, u"Status") : QString();
+        const QString status = row ? row->Status : QString();
         if (!status.isEmpty() && QStringLiteral("DND").startsWith(status) && m_dm.AccountLevel < u"4") {
-            m_dialogs.Show(Dialogs::Kind::Message, name + QStringLiteral(" does not wish to be disturb"));
+            m_dialogs.Show(Dialogs::Kind::Message, name + QStringLiteral(" does not wish to be disturb"), this);
             return;
         }
         if (VTS->RoomLink()) {
             m_dm.SendRequest(u"joinLinkRoom", {name});
             return;
         }
-        Q_EMIT OpenConversationRequested(name, true, row >= 0 ? users.TextAt(row, u"id").toInt() : 0);
-        return;
     }
-    const LocalTable &users = m_dm.PUserTable;
-    const int row = users.IndexOf(u"Name", name);
-    Q_EMIT OpenConversationRequested(name, false, row >= 0 ? users.TextAt(row, u"id").toInt() : 0);
+    Q_EMIT OpenConversationRequested(name, online, id);
 }
 
 void TMainForm::AboutClick()
@@ -924,7 +988,10 @@ void TMainForm::ShowAboutWindow(bool downloadNotice)
     if (!m_about)
         m_about = new TfrmdownloadClick(m_dm, m_shell, this);
     m_about->SetDownloadNoticeVisible(downloadNotice);
+    const bool shown = m_about->isVisible();
     m_about->show();
+    if (!shown)
+        KeepOnScreenAfterShow(*m_about);
     m_about->raise();
 }
 
@@ -953,7 +1020,7 @@ bool TMainForm::UploadProfilePhoto(const QString &path)
 {
     if (QFileInfo(path).size() > kLargestPhoto) {
         m_dialogs.Show(Dialogs::Kind::Message,
-                       QStringLiteral("Size of picture is too big, max size if  1 MB"));
+                       QStringLiteral("Size of picture is too big, max size if  1 MB"), this);
         return false;
     }
     if (!m_dm.Ftp || !m_dm.Ftp->IsConnected() || !m_photoRemote.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeatureSwitches.h"
 #include "MainWindowOps.h"
 
 #include <QMainWindow>
@@ -129,6 +130,11 @@ public:
     QAction *MenuAction(const QString &caption) const;
     bool Closing() const { return m_closing; }
 
+    // Entries of features that are not built yet stay disabled until the feature's own
+    // code switches them on here.
+    void SetFeatureAvailable(FeatureSwitches::Feature feature, bool available);
+    bool FeatureAvailable(FeatureSwitches::Feature feature) const;
+
 Q_SIGNALS:
     // Windows that arrive later connect here.
     void AddBuddyRequested();
@@ -158,6 +164,8 @@ private:
     QWidget *BuildContactPanel();
     void BuildPresenceMenu();
     void BuildMainMenu();
+    void DisableUnbuiltEntries();
+    void UpdateCaptureHotKey();
     void FormShow();
     void FillLoginPanel();
     void NameBoxChosen();
@@ -180,7 +188,8 @@ private:
     TfrmloginWait *m_wait;
     TfrmdownloadClick *m_about = nullptr;
     void ShowAboutWindow(bool downloadNotice);
-    std::unique_ptr<HotKeyBackend> m_hotKey;
+    std::unique_ptr<HotKeyBackend> m_hotKey; // Ctrl+F12, while the favourites window exists
+    FeatureSwitches m_features;
 
     // Shown from login on; the first two only from an account level upwards.
     QAction *m_supportPanel = nullptr;

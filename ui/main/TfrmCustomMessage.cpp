@@ -48,14 +48,14 @@ void TfrmCustomMessage::MakeMessageClick()
     const QString typed = txtMessage->text();
     const QString message = typed.trimmed();
     if (message.isEmpty()) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Enter Custom Message For Buddy List"));
+        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Enter Custom Message For Buddy List"), this);
         txtMessage->setFocus();
         return;
     }
     if (CustomMessageRules::IsReserved(typed)) {
         m_dialogs.Show(Dialogs::Kind::Warning,
                        QStringLiteral("Error: This Custom Message is reserved, or disallowed words.\n"
-                                      "Please try again!"));
+                                      "Please try again!"), this);
         txtMessage->setFocus();
         return;
     }

@@ -64,7 +64,7 @@ void TfrmManageCustom::SetMessageClick()
 {
     const QString message = Selected();
     if (message.isEmpty()) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Select Your Custom Message"));
+        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Select Your Custom Message"), this);
         return;
     }
     // The same requests as a message typed into the main window's status box.
