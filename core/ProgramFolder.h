@@ -32,6 +32,8 @@ inline const QString SmilePage = QStringLiteral("Data/smile.html");
 inline const QString Services = QStringLiteral("Data/services.ini");
 // Where the main window and the conversation windows were last (WindowPositions).
 inline const QString WindowPositions = QStringLiteral("Data/windows.ini");
+// The user's settings that have no file of their own (INI).
+inline const QString UserSettings = QStringLiteral("Data/settings.ini");
 } // namespace LocalFile
 
 // The installed defaults a fresh program folder is seeded from (Qt resources mirroring

@@ -3,6 +3,7 @@
 #include "AccountCommands.h"
 #include "ContactCommands.h"
 #include "ContactTreeOps.h"
+#include "DesktopNotifier.h"
 #include "Dialogs.h"
 #include "Dispatcher.h"
 #include "FileHelpers.h"
@@ -24,6 +25,7 @@
 #include "WireMessage.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -43,7 +45,8 @@ constexpr int kCloseMs = 1000;
 
 TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &server, QObject *parent)
     : QObject(parent), MainClient(new TComClient(this)), CheckConnectTimer(new QTimer(this)),
-      CloseTimer(new QTimer(this)), m_programFolder(programFolder),
+      CloseTimer(new QTimer(this)), Preferences(programFolder),
+      m_programFolder(programFolder),
       m_dispatcher(std::make_unique<Dispatcher>())
 {
     CheckConnectTimer->setInterval(kCheckConnectMs);
@@ -267,6 +270,7 @@ void TDM::StartSession(const SessionServices &services)
     m_contactCommands->Register(*m_dispatcher);
 
     m_tray = new TrayIcon(*m_services.resources, *m_services.window, this);
+    m_notifier = new DesktopNotifier(*m_tray, Preferences, QDBusConnection::sessionBus(), this);
 
     MainClient->OnRead = [this](const QByteArray &body) { MainClientRead(body); };
     MainClient->OnLookup = [this] { MainClientLookup(); };

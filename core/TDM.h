@@ -6,6 +6,7 @@
 #include "SessionServices.h"
 #include "StartOptions.h"
 #include "UserRights.h"
+#include "UserSettings.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,6 +20,7 @@
 
 class AccountCommands;
 class ContactCommands;
+class DesktopNotifier;
 class Dispatcher;
 class FtpClient;
 class QTimer;
@@ -62,6 +64,9 @@ public:
     Dispatcher &Commands() { return *m_dispatcher; }
     // Null before StartSession.
     TrayIcon *Tray() const { return m_tray; }
+    // The notices of arrived messages (the desktop's notification service on the session
+    // bus, else the tray's balloon). Null before StartSession.
+    DesktopNotifier *Notifier() const { return m_notifier; }
 
     // A page of the configured web site ("/NewAccount.pmx").
     QUrl SitePage(const QString &path) const;
@@ -141,6 +146,7 @@ public:
     QString BrowserKind;
 
     // Local settings
+    UserSettings Preferences;
     QString EchoPresetName;
     int LastAccountNumber = 0; // 1-based row of AccountTable; 0 = none
     int SavePassword = 0;      // 0 or 1
@@ -186,6 +192,7 @@ private:
     std::unique_ptr<AccountCommands> m_accountCommands;
     std::unique_ptr<ContactCommands> m_contactCommands;
     TrayIcon *m_tray = nullptr;
+    DesktopNotifier *m_notifier = nullptr;
     // Set by CloseLink: the link's end is wanted, so it is neither watched nor reopened.
     bool m_linkClosedOnPurpose = false;
 };

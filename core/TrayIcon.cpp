@@ -21,6 +21,7 @@ TrayIcon::TrayIcon(TResForm &resources, MainWindowOps &window, QObject *parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_window.ShowWindow();
     });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::MessageClicked);
     m_icon->setContextMenu(m_menu.get());
     m_icon->setToolTip(QStringLiteral("Parlomex Messenger"));
     SetPicture(TResForm::Picture::OffImage);

@@ -28,9 +28,8 @@ public:
     // The menu, for the tests and the main window's own use.
     QMenu *Menu() const { return m_menu.get(); }
 
-    // A balloon message from the tray (a private message that arrived while its window
-    // was not the active one). The last one stays readable, also where the desktop has no
-    // tray to show it.
+    // A balloon message from the tray (where the desktop has no notification service).
+    // The last one stays readable, also where the desktop has no tray to show it.
     struct Notification
     {
         QString title;
@@ -38,6 +37,10 @@ public:
     };
     void ShowNotification(const QString &title, const QString &text);
     const Notification &LastNotification() const { return m_lastNotification; }
+
+Q_SIGNALS:
+    // The user clicked the last balloon.
+    void MessageClicked();
 
 private:
     TResForm &m_resources;

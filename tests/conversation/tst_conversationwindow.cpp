@@ -397,7 +397,8 @@ private Q_SLOTS:
     }
 
     // A message for a member without a window opens one, minimized and flashing, with the
-    // line, accept.wav, the receipt and a tray note.
+    // line, accept.wav, the receipt and a notice (the tray's balloon: these tests run
+    // without a session bus).
     void messageWithoutWindowOpensOne()
     {
         Member alice(Port());
@@ -478,7 +479,7 @@ private Q_SLOTS:
     }
 
     // A message for the open, active, not minimized window: notification.wav, no flashing,
-    // no tray note.
+    // no notice.
     void arrivalInActiveWindow()
     {
         Member alice(Port());

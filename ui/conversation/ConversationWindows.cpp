@@ -1,11 +1,11 @@
 #include "ConversationWindows.h"
 
 #include "ConversationCommands.h"
+#include "DesktopNotifier.h"
 #include "Dialogs.h"
 #include "TDM.h"
 #include "TMainForm.h"
 #include "TMsgForm.h"
-#include "TrayIcon.h"
 #include "WindowPlacement.h"
 
 #include <QLabel>
@@ -114,7 +114,9 @@ bool ConversationWindows::ReceivePrivateMessage(const QString &sender, const QSt
         window->PlaySound(QStringLiteral("accept.wav"));
         window->StartFlashing();
     }
-    if (!window->isActiveWindow() && m_dm.Tray())
-        m_dm.Tray()->ShowNotification(sender, QStringLiteral("New message from ") + sender);
+    // Told unless the window is in front of the user, as its flashing is: a minimized
+    // window is seen by nobody on a desktop without a task bar.
+    if ((window->isMinimized() || !window->isActiveWindow()) && m_dm.Notifier())
+        m_dm.Notifier()->NotifyArrival(sender, html, window);
     return true;
 }

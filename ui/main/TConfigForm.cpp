@@ -1,6 +1,8 @@
 #include "TConfigForm.h"
 
+#include "NotificationsPage.h"
 #include "PrivacyPage.h"
+#include "TDM.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -50,6 +52,8 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
 
     m_privacy = new PrivacyPage(dm, dialogs, this);
     AddPage(QStringLiteral("Privacy"), m_privacy, [this] { m_privacy->Apply(); });
+    m_notifications = new NotificationsPage(dm.Preferences, this);
+    AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
 
     resize(620, 440);
     setFixedSize(size());
@@ -81,6 +85,7 @@ void TConfigForm::showEvent(QShowEvent *event)
         return;
     PageList->setCurrentRow(0);
     m_privacy->RequestState();
+    m_notifications->Load();
 }
 
 void TConfigForm::SendButClick()

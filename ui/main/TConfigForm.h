@@ -5,6 +5,7 @@
 #include <functional>
 
 class Dialogs;
+class NotificationsPage;
 class PrivacyPage;
 class QListWidget;
 class QPushButton;
@@ -30,6 +31,7 @@ public:
     void OkButClick();
 
     PrivacyPage *Privacy() const { return m_privacy; }
+    NotificationsPage *Notifications() const { return m_notifications; }
 
     QListWidget *PageList;
     QStackedWidget *Pages;
@@ -42,5 +44,6 @@ protected:
 
 private:
     PrivacyPage *m_privacy;
+    NotificationsPage *m_notifications;
     QList<std::function<void()>> m_apply;
 };
