@@ -35,12 +35,12 @@ public:
 
     QSize sizeHint() const override;
 
-    // The scroll's step: 4 pixels every 60 ms, the pace of 2 pixels every 30 ms (about
-    // 67 pixels a second) at half the repaints. Each repaint costs a wake-up, a paint and
-    // a flush to the display whatever its size, and at this pace a 4-pixel step still
-    // reads as a glide.
-    static constexpr int StepMs = 60;
-    static constexpr int StepPixels = 4;
+    // The scroll's step: 6 pixels every 90 ms (about 67 pixels a second, the pace of the
+    // old 2 pixels every 30 ms), the step and delay a browser's marquee uses by default.
+    // Each repaint costs wake-ups of the GUI and X event threads, a paint and a flush to
+    // the display whatever its size, so fewer, larger steps keep an idle client idle.
+    static constexpr int StepMs = 90;
+    static constexpr int StepPixels = 6;
 
 Q_SIGNALS:
     void PassFinished();
