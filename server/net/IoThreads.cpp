@@ -1,9 +1,26 @@
 #include "IoThreads.h"
 
+#include <sched.h>
+
+namespace {
+
+// The processors this process may run on: a server pinned to one core (taskset, a
+// container's cpuset) gains nothing from more I/O threads than that.
+int UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
 IoThreads::IoThreads(int count)
 {
     if (count <= 0)
-        count = int(std::max(1u, std::thread::hardware_concurrency()));
+        count = UsableProcessors();
     for (int i = 0; i < count; ++i)
         m_workers.push_back(std::make_unique<Worker>());
 }
