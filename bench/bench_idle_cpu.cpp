@@ -12,16 +12,15 @@
 
 #include "InfoTicker.h"
 #include "MainFormClient.h"
+#include "ProcessCpu.h"
 #include "ServerProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -32,26 +31,6 @@ const QString kPassword = QStringLiteral("bench-password");
 const QString kTickerText =
     QStringLiteral("Welcome to Parlomex: rooms for every subject, private conversations with your contacts, "
                    "and voice and video in the rooms of the service.");
-
-// utime + stime of this process, in seconds; negative when /proc cannot be read.
-double ProcessCpuSeconds()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name (field 2) is in parentheses and may hold blanks: count the
-    // fields from the last ')'.
-    const qsizetype end = line.lastIndexOf(')');
-    if (end < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
-    // After the name: field 3 (state) is index 0, utime (14) index 11, stime (15) index 12.
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 void RunEventLoopFor(int ms)
 {

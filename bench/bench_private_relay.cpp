@@ -8,17 +8,16 @@
 //   run, in rounds of ten; the server's user plus system time is read from
 //   /proc/PID/stat around each phase. Prints each run and the medians.
 
+#include "ProcessCpu.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,19 +50,6 @@ Options ParseOptions(const QStringList &arguments)
             options.Runs = value;
     }
     return options;
-}
-
-// User plus system time of the process, in microseconds.
-double CpuMicros(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The command name may hold blanks: the fields that follow start after its ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks * 1e6 / double(::sysconf(_SC_CLK_TCK));
 }
 
 double Median(std::vector<double> values)
@@ -152,16 +138,16 @@ int main(int argc, char **argv)
     std::vector<double> relayCosts, floorCosts;
     std::printf("pairs=%d messages per run=%.0f\n", options.Pairs, total);
     for (int run = 0; run < options.Runs; ++run) {
-        double before = CpuMicros(server.Pid());
+        double before = ProcessCpuSeconds(server.Pid()) * 1e6;
         if (!Drive(pairs, options.Messages, version, u""))
             return 1;
-        const double floor = (CpuMicros(server.Pid()) - before) / total;
-        before = CpuMicros(server.Pid());
+        const double floor = (ProcessCpuSeconds(server.Pid()) * 1e6 - before) / total;
+        before = ProcessCpuSeconds(server.Pid()) * 1e6;
         if (!Drive(pairs, options.Messages, relay, u"PrivMsg")) {
             std::fprintf(stderr, "bench_private_relay: messages were lost\n");
             return 1;
         }
-        const double cost = (CpuMicros(server.Pid()) - before) / total;
+        const double cost = (ProcessCpuSeconds(server.Pid()) * 1e6 - before) / total;
         floorCosts.push_back(floor);
         relayCosts.push_back(cost);
         std::printf("run %d: relay %.1f us/message, floor (version request) %.1f us, ratio %.2f\n", run + 1, cost,

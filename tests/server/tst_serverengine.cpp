@@ -1,8 +1,8 @@
+#include "ProcessCpu.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -12,18 +12,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("secret1");
-
-// CPU time the process has used, in clock ticks (user and system, /proc/PID/stat).
-qint64 CpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-}
 
 int OpenDescriptors(qint64 pid)
 {
@@ -305,10 +293,10 @@ void TestServerEngine::outOfDescriptorsPausesAcceptingWithoutSpinning()
 
     // Waiting for a descriptor costs next to nothing: a server that retried at once
     // would use the whole second.
-    const qint64 before = CpuTicks(pid);
+    const double before = ProcessCpuSeconds(pid);
     QTest::qWait(1000);
-    const qint64 used = CpuTicks(pid) - before;
-    QVERIFY2(used >= 0 && used < 20, qPrintable(QStringLiteral("%1 ticks").arg(used)));
+    const double used = ProcessCpuSeconds(pid) - before;
+    QVERIFY2(before >= 0 && used >= 0 && used < 0.2, qPrintable(QStringLiteral("%1 s").arg(used)));
     QCOMPARE(server.Log().count("out of descriptors"), 1);
 
     // Once the connections leave, the server accepts again.
