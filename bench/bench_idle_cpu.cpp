@@ -10,6 +10,7 @@
 //
 // bench_idle_cpu [--seconds S]     (default 60; QT_QPA_PLATFORM=xcb under Xvfb works too)
 
+#include "ClientBench.h"
 #include "InfoTicker.h"
 #include "MainFormClient.h"
 #include "ProcessCpu.h"
@@ -72,19 +73,10 @@ Stretch Measure(const InfoTicker &ticker, int seconds)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    // The offscreen platform and the missing sound server comment on every window.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    int seconds = 60;
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--seconds"));
-    if (at >= 0 && at + 1 < arguments.size())
-        seconds = std::max(1, arguments.at(at + 1).toInt());
+    PrintOnlyCriticalMessages();
+    const int seconds = PositiveOption(QStringLiteral("--seconds"), 60);
 
     ServerProcess server;
     if (!server.AddAccount(kName, kPassword) ||

@@ -10,6 +10,7 @@
 //
 // bench_login [--runs R]
 
+#include "ClientBench.h"
 #include "MainFormClient.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -131,19 +132,10 @@ double FloorRun(quint16 port)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    // The offscreen platform and the missing sound server comment on every window.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    int runs = 7;
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--runs"));
-    if (at >= 0 && at + 1 < arguments.size())
-        runs = std::max(1, arguments.at(at + 1).toInt());
+    PrintOnlyCriticalMessages();
+    const int runs = PositiveOption(QStringLiteral("--runs"), 7);
 
     ServerProcess server;
     if (!PrepareServer(server)) {
