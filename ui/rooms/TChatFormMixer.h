@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The desktop's recording-volume control, started for the room window's audio panel.
+// The program is looked up on the PATH when asked (so a test can put its own there);
+// nothing is ever ended.
+class DesktopMixer
+{
+public:
+    struct Command
+    {
+        QString Program; // absolute path
+        QStringList Arguments;
+    };
+
+    // The command that would start, or nothing when the desktop has no mixer.
+    std::optional<Command> Find() const;
+    // Starts it detached; false when it could not start.
+    bool Start() const;
+};
