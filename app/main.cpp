@@ -8,6 +8,7 @@
 #include "ParlomexVersion.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
+#include "RoomWindows.h"
 #include "SessionServices.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
     // sender in the settings window's blocked list is refused.
     const auto blocked = [&contacts](const QString &name) { return contacts.BlockedListHolds(name); };
     ConversationWindows conversations(dm, resources, dialogs, shell, window, blocked);
+    // Room windows: made by the server's join answers. Until the room directory exists no
+    // room is entered from its favourites.
+    RoomWindows rooms(dm, resources, dialogs, shell, window, conversations, [](const QString &) { return false; });
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -142,6 +143,7 @@ TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Con
     UserList->setMinimumWidth(170);
     connect(UserList, &RoomUserView::MouseReleased, this, &TChatForm::ListMouseReleased);
     connect(UserList, &RoomUserView::RowDoubleClicked, this, &TChatForm::ListDoubleClicked);
+    UserList->installEventFilter(this);
     sideLayout->addWidget(UserList, 1);
     sideLayout->addWidget(BuildMediaPanels());
     middle->addWidget(ChatSplitter);
@@ -396,11 +398,6 @@ void TChatForm::EveryShow()
                                        QStringLiteral("Close Room"), QStringLiteral("Ban")})
             ModerationItem(caption)->setVisible(true);
     }
-    if (!m_dm.FontName.isEmpty()) {
-        QFont font = ChatPane->font();
-        font.setFamily(m_dm.FontName);
-        ChatPane->setFont(font);
-    }
     SendRoomRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
     SendRoomRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
     if (!MayOpenRooms(m_dm.UserRights, m_dm.ChatFormTable.RecordCount()))
@@ -480,8 +477,10 @@ void TChatForm::MakeRowCurrent()
 void TChatForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         MakeRowCurrent();
+        ChatPane->StopFlashing();
+    }
 }
 
 void TChatForm::mousePressEvent(QMouseEvent *event)
@@ -637,6 +636,10 @@ bool TChatForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblUrl && event->type() == QEvent::MouseButtonRelease)
         UrlLabelClick();
+    // Typing on the user list goes to the input line, as anywhere else in the window.
+    if (watched == UserList && event->type() == QEvent::KeyPress &&
+        ChatPane->PreviewKey(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
