@@ -189,7 +189,7 @@ RoomCommands::Flow RoomCommands::RGetRoomNoOwner(const WireMessage &m)
 RoomCommands::Flow RoomCommands::SetCodec(const WireMessage &m)
 {
     // [room, codec]; a message of one field is the codec of the current window.
-    if (m.FieldCount < 2) {
+    if (m.Field(2).isEmpty()) {
         if (TChatForm *window = m_rooms.CurrentWindow())
             window->SetRoomCodec(m.Field(1));
         return Flow::Next;

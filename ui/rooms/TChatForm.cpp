@@ -234,7 +234,7 @@ QWidget *TChatForm::BuildMediaPanels()
     audio->addWidget(MuteButton);
     RecordVolumeButton = MakeButton(QStringLiteral("RecordVolumeButton"), QStringLiteral("Rec. volume"), pnlAudio);
     RecordVolumeButton->setToolTip(QStringLiteral("Recording volume"));
-    RecordVolumeButton->setEnabled(m_mixer.Find().has_value());
+    RecordVolumeButton->setEnabled(m_mixer.Found().has_value());
     connect(RecordVolumeButton, &QPushButton::clicked, this, &TChatForm::RecordVolumeClick);
     audio->addWidget(RecordVolumeButton);
     column->addWidget(pnlAudio);
@@ -474,13 +474,13 @@ void TChatForm::MakeRowCurrent()
     m_dm.ChatFormTable.Locate(u"FormName", objectName());
 }
 
-void TChatForm::changeEvent(QEvent *event)
+bool TChatForm::event(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::WindowActivate) {
         MakeRowCurrent();
         ChatPane->StopFlashing();
     }
+    return QWidget::event(event);
 }
 
 void TChatForm::mousePressEvent(QMouseEvent *event)
