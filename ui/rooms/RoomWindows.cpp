@@ -3,6 +3,7 @@
 #include "RoomCommands.h"
 #include "TChatForm.h"
 #include "TDM.h"
+#include "TMainForm.h"
 
 RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, TMainForm &mainWindow,
                          ConversationWindows &conversations,
@@ -18,6 +19,11 @@ RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
     , m_commands(std::make_unique<RoomCommands>(*this))
 {
     m_commands->Register(dm.Commands());
+    // The program is ending (or the server logged it off): the rooms close with it.
+    connect(&mainWindow, &TMainForm::Closed, this, [this] {
+        for (TChatForm *window : Windows())
+            window->CloseForced();
+    });
 }
 
 RoomWindows::~RoomWindows()
