@@ -8,6 +8,7 @@
 #include "ParlomexVersion.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
+#include "RoomDirectoryWindows.h"
 #include "SessionServices.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
     // sender in the settings window's blocked list is refused.
     const auto blocked = [&contacts](const QString &name) { return contacts.BlockedListHolds(name); };
     ConversationWindows conversations(dm, resources, dialogs, shell, window, blocked);
+    // The room directory and the two join dialogs; the room windows ask it whether a
+    // room was listed as a favourite.
+    RoomDirectoryWindows directory(dm, resources, dialogs, shell, window);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });
