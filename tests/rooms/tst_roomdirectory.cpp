@@ -1,10 +1,13 @@
 #include "DirectoryLockedPanel.h"
+#include "DirectoryRules.h"
 #include "FeatureSwitches.h"
 #include "LoopbackPeer.h"
 #include "MainFormClient.h"
 #include "RoomDirectoryWindows.h"
+#include "ServerProcess.h"
 #include "TComClient.h"
 #include "TListForm.h"
+#include "TestClient.h"
 #include "TfrmJoinTOwner.h"
 #include "TfrmOpenMyRoom.h"
 #include "WebPane.h"
@@ -203,6 +206,87 @@ struct DirectoryOnPeer
     }
 };
 
+// The client with the directory's controller, logged in against the real parlomexd.
+// The room window is not this controller's: the server's join answers (RJoinRoom) are
+// recorded here in its place.
+struct DirectoryOnServer
+{
+    std::unique_ptr<Client> client;
+    std::unique_ptr<RoomDirectoryWindows> windows;
+    QList<WireMessage> joins;
+
+    bool LogIn(quint16 port, const QString &name)
+    {
+        client = std::make_unique<Client>(port);
+        windows = std::make_unique<RoomDirectoryWindows>(*client->dm, *client->res, client->dialogs, client->shell,
+                                                         *client->window);
+        client->dm->Commands().Register(QStringLiteral("RJoinRoom"), [this](const WireMessage &m) {
+            joins << m;
+            return Dispatcher::Flow::Next;
+        });
+        if (!client->WaitLinkUp())
+            return false;
+        client->Login(name, QStringLiteral("secret-") + name);
+        return client->WaitLoggedIn();
+    }
+    ~DirectoryOnServer()
+    {
+        windows.reset();
+        client.reset();
+    }
+
+    ScriptedDialogs &dialogs() { return client->dialogs; }
+
+    TListForm *OpenDirectory()
+    {
+        client->window->spViewCategory->click();
+        return windows->ListForm();
+    }
+    // Waits for the room list to show exactly these rooms, in order.
+    bool WaitRooms(const TListForm &form, const QStringList &rooms)
+    {
+        QStringList names;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                names.clear();
+                for (int i = 0; i < form.RoomList->topLevelItemCount(); ++i)
+                    names << form.RoomList->topLevelItem(i)->text(TListForm::RoomColumnName);
+                return names == rooms;
+            },
+            10000);
+        if (!shown)
+            qWarning() << "the room list shows" << names;
+        return shown;
+    }
+    bool WaitJoin(const QString &room)
+    {
+        return QTest::qWaitFor([&] { return !joins.isEmpty() && joins.last().Field(1) == room; }, 10000);
+    }
+    bool WaitBox(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return client->dialogs.Texts().contains(text); }, 10000);
+    }
+    // Selects the room's row and double-clicks it, as the user joins from the list.
+    bool DoubleClickRoom(TListForm &form, const QString &room)
+    {
+        for (int i = 0; i < form.RoomList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = form.RoomList->topLevelItem(i);
+            if (row->text(TListForm::RoomColumnName) != room)
+                continue;
+            form.RoomList->setCurrentItem(row);
+            const QRect place = form.RoomList->visualItemRect(row);
+            // A real double-click is a click and then the double-click.
+            QTest::mouseClick(form.RoomList->viewport(), Qt::LeftButton, {}, place.center());
+            QTest::mouseDClick(form.RoomList->viewport(), Qt::LeftButton, {}, place.center());
+            return true;
+        }
+        return false;
+    }
+};
+
+// The featured rooms of the seeded directory, as the favourites list them (by room).
+const QStringList kFeatured{"Lobby", "Book Club", "Secret Garden", "Jazz Corner", "New York Minute"};
+
 // The categories the server describes, with ids, in the order it sends them.
 const QList<QPair<QString, QString>> kCategories{
     {"1", "All Help Rooms"}, {"2", "Africa"}, {"3", "Art & Entertainment"}, {"4", "Music"},
@@ -222,7 +306,177 @@ class TestRoomDirectory : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ServerProcess> m_server;
+
+    quint16 Port() const { return m_server->TextPort(); }
+
 private Q_SLOTS:
+    // The real server with the demonstration directory, a staff room where every level
+    // can see its sub-category, and a room owned by bob with an admin code.
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        const auto add = [this](const QString &name, const QString &level) {
+            return m_server->AddAccount(name, QStringLiteral("secret-") + name, {QStringLiteral("--level"), level});
+        };
+        QVERIFY(add("alice", "1"));
+        QVERIFY(add("bob", "1"));
+        QVERIFY(add("carol", "1"));
+        QVERIFY(add("two", "2"));
+        QVERIFY(add("three", "3"));
+        QVERIFY(m_server->AddContact("alice", "bob"));
+        QVERIFY(m_server->AddContact("alice", "carol"));
+        const auto admin = [this](const QStringList &arguments) {
+            const ServerProcess::Result result = m_server->Admin(arguments);
+            return result.ExitCode == 0 ? QString() : result.Out + result.Err;
+        };
+        QCOMPARE(admin({"directory", "seed", QStringLiteral(PARLOMEX_DIRECTORY_SEED)}), QString());
+        QCOMPARE(admin({"room", "add", "Staff Corner", "--subcategory", "Books"}), QString());
+        QCOMPARE(admin({"room", "add", "Bob's Den", "--subcategory", "Flirting", "--owner", "bob", "--admin-code",
+                        "c0de", "--lock", "den"}),
+                 QString());
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
+    }
+
+    // The seeded directory, by account level: the featured rooms first; the public
+    // private category only from level 3; the staff sub-category and staff rooms only
+    // from level 2.
+    void seededDirectoryByLevel_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("publicPrivate");
+        QTest::addColumn<bool>("staffHelp");
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("level 1") << "alice" << false << false << QStringList{"Book Club"};
+        QTest::newRow("level 2") << "two" << false << true << QStringList{"Book Club", "Staff Corner"};
+        QTest::newRow("level 3") << "three" << true << true << QStringList{"Book Club", "Staff Corner"};
+    }
+    void seededDirectoryByLevel()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, publicPrivate);
+        QFETCH(bool, staffHelp);
+        QFETCH(QStringList, books);
+        DirectoryOnServer c;
+        QVERIFY(c.LogIn(Port(), name));
+        TListForm &form = *c.OpenDirectory();
+        QVERIFY(c.WaitRooms(form, kFeatured));
+        QVERIFY(QTest::qWaitFor([&] { return form.ta_Category.RecordCount() == DirectoryRules::CategoryTree().size() - 1; }, 10000));
+        QCOMPARE(form.FindNode(QStringLiteral("Public private Rooms")) != nullptr, publicPrivate);
+
+        QTreeWidgetItem *help = form.FindNode(QStringLiteral("All Help Rooms"));
+        help->setExpanded(true);
+        QVERIFY(QTest::qWaitFor([&] { return TListForm::SubCategoryOf(help->child(0)) != nullptr; }, 10000));
+        QVERIFY(help->child(0)->text(0).startsWith(u"All Help Rooms ["));
+        QCOMPARE(help->childCount(), staffHelp ? 2 : 1);
+        if (staffHelp) {
+            QVERIFY(QTest::qWaitFor([&] { return TListForm::SubCategoryOf(help->child(1)) != nullptr; }, 10000));
+            form.CategoryTree->setCurrentItem(help->child(1));
+            form.CategoryTreeClick();
+            QVERIFY(c.WaitRooms(form, {"Staff Room"}));
+        }
+
+        QTreeWidgetItem *art = form.FindNode(QStringLiteral("Art & Entertainment"));
+        art->setExpanded(true);
+        QVERIFY(QTest::qWaitFor([&] { return TListForm::SubCategoryOf(art->child(0)) != nullptr; }, 10000));
+        QCOMPARE(art->child(0)->text(0), QStringLiteral("Books [2]"));
+        form.CategoryTree->setCurrentItem(art->child(0));
+        form.CategoryTreeClick();
+        QVERIFY(c.WaitRooms(form, books));
+        // Back to the favourites: the list is theirs again.
+        form.CategoryTree->setCurrentItem(form.CategoryTree->topLevelItem(0));
+        form.CategoryTreeClick();
+        QVERIFY(c.WaitRooms(form, kFeatured));
+    }
+
+    // A locked room asks for its password up to level 2, and the server's refusal of a
+    // wrong one is shown; from level 3 it is joined directly.
+    void lockedRoomAgainstTheServer()
+    {
+        {
+            DirectoryOnServer c;
+            QVERIFY(c.LogIn(Port(), QStringLiteral("two")));
+            TListForm &form = *c.OpenDirectory();
+            QVERIFY(c.WaitRooms(form, kFeatured));
+            QVERIFY(c.DoubleClickRoom(form, QStringLiteral("Secret Garden")));
+            QVERIFY(form.LockedPanel->isVisible());
+            QTest::keyClicks(form.LockedPanel->edPassword, QStringLiteral("tulips"));
+            QTest::mouseClick(form.LockedPanel->btnOk, Qt::LeftButton);
+            QVERIFY(!form.LockedPanel->isVisible());
+            QVERIFY(c.WaitBox(QStringLiteral("Can't join room! Wrong password!")));
+            QVERIFY(c.joins.isEmpty());
+
+            QVERIFY(c.DoubleClickRoom(form, QStringLiteral("Secret Garden")));
+            QTest::keyClicks(form.LockedPanel->edPassword, QStringLiteral("sesame"));
+            QTest::keyClick(form.LockedPanel->edPassword, Qt::Key_Return);
+            QVERIFY(c.WaitJoin(QStringLiteral("Secret Garden")));
+            QCOMPARE(c.joins.last().Field(2), QStringLiteral("0")); // no room admin
+        }
+        DirectoryOnServer c;
+        QVERIFY(c.LogIn(Port(), QStringLiteral("three")));
+        TListForm &form = *c.OpenDirectory();
+        QVERIFY(c.WaitRooms(form, kFeatured));
+        QVERIFY(form.chkInvisible->isChecked());
+        QVERIFY(c.DoubleClickRoom(form, QStringLiteral("Secret Garden")));
+        QVERIFY(!form.LockedPanel->isVisible());
+        QVERIFY(c.WaitJoin(QStringLiteral("Secret Garden")));
+        QVERIFY(c.dialogs().shown.isEmpty());
+    }
+
+    // The admin code: the owner picked from the contacts the server lists, a wrong code
+    // refused with the server's text, the right one joining as room admin.
+    void adminCodeAgainstTheServer()
+    {
+        DirectoryOnServer c;
+        QVERIFY(c.LogIn(Port(), QStringLiteral("alice")));
+        c.client->window->MenuAction(QStringLiteral("Join Room By Admin Code"))->trigger();
+        TfrmJoinTOwner &dialog = *c.windows->JoinTOwner();
+        QVERIFY(QTest::qWaitFor([&] { return dialog.cbOwner->count() == 2; }, 10000));
+        dialog.cbOwner->setCurrentIndex(dialog.cbOwner->findText(QStringLiteral("bob")));
+        QVERIFY(dialog.cbOwner->currentIndex() >= 0);
+
+        dialog.edCode->setText(QStringLiteral("guess"));
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QVERIFY(c.WaitBox(QStringLiteral("The admin code is not right for a room of bob.")));
+        QVERIFY(c.windows->JoinTOwner());
+
+        dialog.edCode->setText(QStringLiteral("c0de"));
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QVERIFY(c.WaitJoin(QStringLiteral("Bob's Den")));
+        QCOMPARE(c.joins.last().Field(2), QStringLiteral("1"));
+        QCOMPARE(c.joins.last().Field(3), QStringLiteral("Friends , Love & Romance"));
+        QVERIFY(c.windows->JoinTOwner() == nullptr);
+    }
+
+    // A contact's room link joins the contact's room; a member's arrival updates the
+    // open directory's count.
+    void roomLinkAndCountAgainstTheServer()
+    {
+        DirectoryOnServer c;
+        QVERIFY(c.LogIn(Port(), QStringLiteral("alice")));
+        TListForm &form = *c.OpenDirectory();
+        QVERIFY(c.WaitRooms(form, kFeatured));
+        const auto pop = [&](const QString &room) {
+            for (int i = 0; i < form.RoomList->topLevelItemCount(); ++i)
+                if (form.RoomList->topLevelItem(i)->text(TListForm::RoomColumnName) == room)
+                    return form.RoomList->topLevelItem(i)->text(TListForm::RoomColumnUsers);
+            return QString();
+        };
+        const QString before = pop(QStringLiteral("Jazz Corner"));
+
+        TestClient carol(Port());
+        QVERIFY(carol.LogInWithList(QStringLiteral("carol"), QStringLiteral("secret-carol")));
+        carol.Send(u"JoinCatRoomF", {"carol", "0", "Jazz Corner", "", "0", ""});
+        QVERIFY(carol.Next(u"RJoinRoom"));
+        QVERIFY(QTest::qWaitFor([&] { return pop(QStringLiteral("Jazz Corner")) == QString::number(before.toInt() + 1); },
+                                10000));
+
+        c.client->dm->SendRequest(u"joinLinkRoom", {QStringLiteral("carol")});
+        QVERIFY(c.WaitJoin(QStringLiteral("Jazz Corner")));
+        QVERIFY(c.dialogs().shown.isEmpty());
+    }
+
     // The main window's entries are switched on by the directory and open its windows.
     void mainWindowEntriesOpenTheWindows()
     {
