@@ -406,6 +406,8 @@ private Q_SLOTS:
             QVERIFY(!form.LockedPanel->isVisible());
             QVERIFY(c.WaitBox(QStringLiteral("Can't join room! Wrong password!")));
             QVERIFY(c.joins.isEmpty());
+            // Over the directory the join came from, not the main window.
+            QCOMPARE(c.dialogs().shown.last().over.data(), &form);
 
             QVERIFY(c.DoubleClickRoom(form, QStringLiteral("Secret Garden")));
             QTest::keyClicks(form.LockedPanel->edPassword, QStringLiteral("sesame"));

@@ -10,6 +10,8 @@
 #include "TfrmOpenMyRoom.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
+
 namespace {
 
 // Shows a window and brings it to the front.
@@ -24,6 +26,14 @@ template <typename Window> Window *Present(Window *window)
     window->raise();
     window->activateWindow();
     return window;
+}
+
+// The server's answers have no window of their own; their boxes sit over the window
+// the user is working in (the directory or dialog the join came from), or over the
+// main window when the program is not active.
+QWidget *BoxOwner()
+{
+    return QApplication::activeWindow();
 }
 
 } // namespace
@@ -125,9 +135,10 @@ bool RoomDirectoryWindows::JoinByLink(const QString &category, const QString &ro
         const std::optional<QString> answer = m_dialogs.AskText(
             QStringLiteral("Room Password confirmation !"),
             QStringLiteral("In Order to Join Room,Please Enter Room Password which is Supplied By Room Admin"),
-            QStringLiteral("0"));
+            QStringLiteral("0"), BoxOwner());
         if (answer != word) {
-            m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Room Password is wrong,Please try Later !"));
+            m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Room Password is wrong,Please try Later !"),
+                           BoxOwner());
             return false;
         }
     }
@@ -222,7 +233,7 @@ RoomDirectoryWindows::Flow RoomDirectoryWindows::RVerifyAdminCode(const WireMess
 
 RoomDirectoryWindows::Flow RoomDirectoryWindows::ShowServerText(const WireMessage &m)
 {
-    m_dialogs.Show(Dialogs::Kind::Message, m.Field(1));
+    m_dialogs.Show(Dialogs::Kind::Message, m.Field(1), BoxOwner());
     return Flow::Next;
 }
 
@@ -239,13 +250,13 @@ RoomDirectoryWindows::Flow RoomDirectoryWindows::MoveRoom(const WireMessage &m)
 
 RoomDirectoryWindows::Flow RoomDirectoryWindows::RJoinRNO(const WireMessage &)
 {
-    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Can't join room! Wrong password!"));
+    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Can't join room! Wrong password!"), BoxOwner());
     return Flow::EndBody;
 }
 
 RoomDirectoryWindows::Flow RoomDirectoryWindows::RRoomUpdate(const WireMessage &)
 {
-    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Room has been Updated Successfully!"));
+    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Room has been Updated Successfully!"), BoxOwner());
     return Flow::EndBody;
 }
 
@@ -258,6 +269,7 @@ RoomDirectoryWindows::Flow RoomDirectoryWindows::SetRoomInfo(const WireMessage &
                                 u"AdminCode", u"Pass",    u"Icons",   u"TechIcons", u"Banned"};
     for (int n = 0; n < 10; ++n)
         rooms.SetText(QStringView(fields[n]), m.Field(n + 1));
-    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Your room information has been updated successfuly."));
+    m_dialogs.Show(Dialogs::Kind::Information, QStringLiteral("Your room information has been updated successfuly."),
+                   BoxOwner());
     return Flow::Next;
 }

@@ -107,6 +107,8 @@ TListForm::TListForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWi
     RoomList->setHeaderLabels({QStringLiteral("Room"), QStringLiteral("Pop."), QStringLiteral("N")});
     RoomList->headerItem()->setTextAlignment(RoomColumnUsers, Qt::AlignCenter);
     RoomList->setColumnWidth(RoomColumnName, 310);
+    RoomList->setColumnWidth(RoomColumnUsers, 50);
+    RoomList->setMinimumWidth(390);
     RoomList->setColumnHidden(RoomColumnNumber, true);
     QFont listFont(QStringLiteral("Tahoma"));
     listFont.setPixelSize(13);
@@ -133,12 +135,13 @@ TListForm::TListForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWi
     left->addWidget(CategoryTree, 1);
     left->addWidget(chkInvisible);
     auto *top = new QHBoxLayout;
-    top->addLayout(left, 2);
-    top->addWidget(RoomList, 3);
+    CategoryTree->setFixedWidth(240);
+    top->addLayout(left);
+    top->addWidget(RoomList, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(BannerPane);
-    resize(620, 420);
+    resize(680, 420);
     m_heightWithoutBanner = height();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
