@@ -8,6 +8,7 @@
 #include "ParlomexVersion.h"
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
+#include "RoomDirectoryWindows.h"
 #include "RoomWindows.h"
 #include "SessionServices.h"
 #include "SingleInstance.h"
@@ -80,9 +81,12 @@ int main(int argc, char *argv[])
     // sender in the settings window's blocked list is refused.
     const auto blocked = [&contacts](const QString &name) { return contacts.BlockedListHolds(name); };
     ConversationWindows conversations(dm, resources, dialogs, shell, window, blocked);
-    // Room windows: made by the server's join answers. Until the room directory exists no
-    // room is entered from its favourites.
-    RoomWindows rooms(dm, resources, dialogs, shell, window, conversations, [](const QString &) { return false; });
+    // The room directory and the two join dialogs; the room windows ask it whether a
+    // room was listed as a favourite.
+    RoomDirectoryWindows directory(dm, resources, dialogs, shell, window);
+    // Room windows: made by the server's join answers.
+    RoomWindows rooms(dm, resources, dialogs, shell, window, conversations,
+                      [&directory](const QString &room) { return directory.ListsAsFavourite(room); });
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

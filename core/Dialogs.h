@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // Every modal box of the program goes through this seam, so that a test can see what
@@ -28,6 +30,18 @@ public:
     void Show(Kind kind, const QString &text, QWidget *over = nullptr) { ShowBox(over, kind, text); }
     // Shows the text with the buttons Yes and No; true for Yes.
     bool AskYesNo(Kind kind, const QString &text, QWidget *over = nullptr) { return AskBox(over, kind, text); }
+    // The same box under a title of its own instead of the program's name.
+    void ShowTitled(Kind kind, const QString &title, const QString &text, QWidget *over = nullptr)
+    {
+        ShowTitledBox(over, kind, title, text);
+    }
+    // An input box: `prompt` over a line field that starts with `value`. The text typed,
+    // or nothing when the user cancelled.
+    std::optional<QString> AskText(const QString &title, const QString &prompt, const QString &value,
+                                   QWidget *over = nullptr)
+    {
+        return AskTextBox(over, title, prompt, value);
+    }
     // A file to write (`Save Chat`) or to read; `filter` as QFileDialog takes it.
     // Empty when the user cancelled.
     QString AskSaveFileName(const QString &caption, const QString &filter, QWidget *over = nullptr)
@@ -48,5 +62,8 @@ protected:
 
     virtual void ShowBox(QWidget *over, Kind kind, const QString &text) = 0;
     virtual bool AskBox(QWidget *over, Kind kind, const QString &text) = 0;
+    virtual void ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text) = 0;
+    virtual std::optional<QString> AskTextBox(QWidget *over, const QString &title, const QString &prompt,
+                                              const QString &value) = 0;
     virtual QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) = 0;
 };

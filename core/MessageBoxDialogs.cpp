@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -21,9 +22,10 @@ QMessageBox::Icon IconOf(Dialogs::Kind kind)
     return QMessageBox::NoIcon;
 }
 
-int Run(QWidget *owner, Dialogs::Kind kind, const QString &text, QMessageBox::StandardButtons buttons)
+int Run(QWidget *owner, Dialogs::Kind kind, const QString &text, QMessageBox::StandardButtons buttons,
+        const QString &title = QApplication::applicationDisplayName())
 {
-    QMessageBox box(IconOf(kind), QApplication::applicationDisplayName(), text, buttons, owner);
+    QMessageBox box(IconOf(kind), title, text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
     // Qt centres a box over its owner when it shows it, inside the owner's screen.
     return box.exec();
@@ -47,6 +49,23 @@ void MessageBoxDialogs::ShowBox(QWidget *over, Kind kind, const QString &text)
 bool MessageBoxDialogs::AskBox(QWidget *over, Kind kind, const QString &text)
 {
     return Run(Owner(over), kind, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MessageBoxDialogs::ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text)
+{
+    Run(Owner(over), kind, text, QMessageBox::Ok, title);
+}
+
+std::optional<QString> MessageBoxDialogs::AskTextBox(QWidget *over, const QString &title, const QString &prompt,
+                                                     const QString &value)
+{
+    QInputDialog box(Owner(over));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 QString MessageBoxDialogs::AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter)

@@ -19,6 +19,9 @@ public:
 protected:
     void ShowBox(QWidget *over, Kind kind, const QString &text) override;
     bool AskBox(QWidget *over, Kind kind, const QString &text) override;
+    void ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text) override;
+    std::optional<QString> AskTextBox(QWidget *over, const QString &title, const QString &prompt,
+                                      const QString &value) override;
     QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) override;
 
 private:

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 // Dialogs for tests: records every box shown and the window that asked for it, answers
 // questions from a script (No once the script is used up) and returns at once, as if
 // the user had closed the box.
@@ -20,12 +22,15 @@ public:
         QString text;
         bool question;
         QPointer<QWidget> over; // the asking window; null for the main window
+        QString title = {};     // a box's own title; empty for the program's name
     };
 
     QList<Shown> shown;
     QList<bool> answers;
     // Answers of the file dialogs, in order; empty (cancelled) once used up.
     QStringList fileNames;
+    // Answers of the input boxes, in order; cancelled once used up.
+    QStringList textAnswers;
 
     QStringList Texts() const
     {
@@ -44,6 +49,18 @@ protected:
     {
         shown.append({kind, text, true, over ? over->window() : nullptr});
         return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text) override
+    {
+        shown.append({kind, text, false, over ? over->window() : nullptr, title});
+    }
+    std::optional<QString> AskTextBox(QWidget *over, const QString &title, const QString &prompt,
+                                      const QString &) override
+    {
+        shown.append({Kind::Message, prompt, true, over ? over->window() : nullptr, title});
+        if (textAnswers.isEmpty())
+            return std::nullopt;
+        return textAnswers.takeFirst();
     }
     QString AskFileName(QWidget *over, FileUse, const QString &caption, const QString &) override
     {

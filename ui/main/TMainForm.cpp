@@ -3,6 +3,7 @@
 #include "ContactLookup.h"
 #include "ContactModel.h"
 #include "ContactTree.h"
+#include "CurrentRoomWindow.h"
 #include "Dialogs.h"
 #include "FileHelpers.h"
 #include "FtpClient.h"
@@ -917,17 +918,7 @@ void TMainForm::ResetMessageClick()
 
 QWidget *TMainForm::OpenRoomWindow() const
 {
-    const LocalTable &rooms = m_dm.ChatFormTable;
-    if (rooms.RecNo() == 0)
-        return nullptr;
-    const QString name = rooms.Text(u"FormName");
-    if (name.isEmpty())
-        return nullptr;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows)
-        if (window->objectName() == name)
-            return window;
-    return nullptr;
+    return CurrentRoomWindow(m_dm);
 }
 
 void TMainForm::ShowMeInRoomClick()
@@ -943,13 +934,8 @@ void TMainForm::ShowMeInRoomClick()
 
 void TMainForm::CreatePrivateRoomClick()
 {
-    if (QWidget *room = OpenRoomWindow()) {
-        if (!m_dialogs.AskYesNo(
-                Dialogs::Kind::Message,
-                QStringLiteral("Are you sure you want to leave this room and join the new one?"), this))
-            return;
-        room->close();
-    }
+    if (!LeaveCurrentRoomForAnother(m_dm, m_dialogs, this))
+        return;
     StatusRequests::CreatePrivateRoom(m_dm);
 }
 
