@@ -85,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(!p.Sent().contains("GetChatUsers[Lobby Two!]"));
 
         // A second room has no media and becomes current; activating the first makes it
-        // current again.
+        // current again. An arrival's notice goes to the room entered, not the current
+        // one.
         TChatForm *second = p.Join("Quiet");
         QVERIFY(second && second != window);
         QVERIFY(!second->State().FirstRoom);
@@ -94,6 +95,13 @@ private Q_SLOTS:
         QVERIFY(!second->State().SoundOn);
         QVERIFY(!window->pnlAudio->isHidden());
         QCOMPARE(p.rooms->CurrentWindow(), second);
+        p.Send({{"ChatOnLine", {"bob", "Lobby Two!", "0", "0", "0000", "0", "0", "", "", "0", "", ""}},
+                {"showJoinMessage", {"bob"}}});
+        p.Send("showJoinMessage", {"cid"}); // no arrival before it: the current window
+        QVERIFY(p.Handled());
+        QVERIFY(Lines(window).last().contains("***bob has joined the room"));
+        QVERIFY(Lines(second).filter("bob").isEmpty());
+        QVERIFY(Lines(second).last().contains("***cid has joined the room"));
         second->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(second));
         QCOMPARE(p.rooms->CurrentWindow(), second);

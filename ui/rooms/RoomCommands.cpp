@@ -61,8 +61,14 @@ RoomCommands::Flow RoomCommands::RJoinRoom(const WireMessage &m)
 
 RoomCommands::Flow RoomCommands::showJoinMessage(const WireMessage &m)
 {
-    if (TChatForm *window = m_rooms.CurrentWindow())
-        window->ShowJoinNotice(m.Field(1));
+    const QString user = m.Field(1);
+    TChatForm *window = nullptr;
+    if (m_lastArrival.User == user)
+        window = m_rooms.WindowNamedFor(m_lastArrival.Room);
+    if (!window)
+        window = m_rooms.CurrentWindow();
+    if (window)
+        window->ShowJoinNotice(user);
     return Flow::Next;
 }
 
@@ -79,6 +85,7 @@ RoomCommands::Flow RoomCommands::ChatOnLine(const WireMessage &m)
     arrival.Colour = m.Field(10);
     arrival.Invisible = m.Field(11);
     arrival.FlagIndex = m.Field(12);
+    m_lastArrival = {arrival.Name, arrival.Room};
     // The open-rooms table must hold a room that begins with this name (case ignored).
     if (arrival.Room.isEmpty() ||
         m_rooms.Data().ChatFormTable.IndexOf(u"Name", arrival.Room,

@@ -42,4 +42,12 @@ private:
     Flow SetWebcamMark(const WireMessage &m, bool on);
 
     RoomWindows &m_rooms;
+    // The last ChatOnLine: the server sends an arrival's showJoinMessage, which names no
+    // room, right after it, so the notice goes to the room the member entered rather
+    // than to whichever room window is current.
+    struct Arrival
+    {
+        QString User;
+        QString Room;
+    } m_lastArrival;
 };
