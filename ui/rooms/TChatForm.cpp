@@ -398,8 +398,8 @@ void TChatForm::EveryShow()
                                        QStringLiteral("Close Room"), QStringLiteral("Ban")})
             ModerationItem(caption)->setVisible(true);
     }
-    SendRoomRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
-    SendRoomRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
+    m_dm.SendRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
+    m_dm.SendRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
     if (!MayOpenRooms(m_dm.UserRights, m_dm.ChatFormTable.RecordCount()))
         QMetaObject::invokeMethod(this, &TChatForm::CloseForced, Qt::QueuedConnection);
 }
@@ -449,7 +449,7 @@ void TChatForm::Leave()
         m_dm.SendRequest(u"DelMic", {own, m_state.Room, m_state.Category});
         if (m_state.Publishing)
             m_dm.SendRequest(u"VCapOFF", {own, m_state.Room, m_state.Category});
-        SendRoomRequest(Variant(QStringLiteral("ExitRoom")),
+        m_dm.SendRequest(Variant(QStringLiteral("ExitRoom")),
                         {own, m_state.Category, m_state.Room, m_state.InvisibleMarker});
     }
     RemoveRow();
@@ -509,14 +509,9 @@ QString TChatForm::Variant(const QString &command) const
     return m_state.Favourite ? command + u'F' : command;
 }
 
-bool TChatForm::SendRoomRequest(const QString &command, const QStringList &fields)
-{
-    return m_dm.SendRequest(command, fields);
-}
-
 void TChatForm::RoomPropertiesTimerTimer()
 {
-    SendRoomRequest(Variant(QStringLiteral("GetRoomProperties")), {m_state.Category, m_state.Room});
+    m_dm.SendRequest(Variant(QStringLiteral("GetRoomProperties")), {m_state.Category, m_state.Room});
 }
 
 void TChatForm::BannerTimerTimer()

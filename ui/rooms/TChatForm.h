@@ -166,7 +166,6 @@ private:
     void RemoveRow();
     // The leave requests, once.
     void Leave();
-    bool SendRoomRequest(const QString &command, const QStringList &fields);
     QString Variant(const QString &command) const; // the "F" form for a favourite room
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
