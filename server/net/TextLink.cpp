@@ -168,6 +168,29 @@ void TextLink::Enqueue(QByteArray frame)
         WriteMore();
 }
 
+bool TextLink::Hold(QByteArray frame)
+{
+    if (m_state != State::Open || frame.isEmpty())
+        return false;
+    m_unsent += frame.size();
+    m_output.append(std::move(frame));
+    if (m_unsent > m_settings.MaxOutputBytes) {
+        Finish(QStringLiteral("refused: more than %1 bytes unsent").arg(m_settings.MaxOutputBytes));
+        return false;
+    }
+    if (m_writing || m_holding)
+        return false;
+    m_holding = true;
+    return true;
+}
+
+void TextLink::WriteHeld()
+{
+    m_holding = false;
+    if (m_state != State::Finished && !m_writing && !m_output.isEmpty())
+        WriteMore();
+}
+
 void TextLink::WriteMore()
 {
     Gathered gathered;

@@ -583,6 +583,9 @@ void TestServerRooms::chatReachesEveryMemberAsOneEnvelope()
                                         "size=\"3\" color=\"#FF0000\">hello &lt everyone</font></b>")
                              .arg(a->View.OwnName);
     a->Send(u"ChatMsg", {room, a->View.OwnName, html});
+    // A message that may wait to leave with others still comes before a later answer.
+    QVERIFY(a->Sync());
+    QCOMPARE(a->Pending(), QStringList({"ChatMsg", "R_CLIENT_GETVER"}));
     QList<QByteArray> envelopes;
     for (int i = 0; i < 3; ++i) {
         const std::optional<WireMessage> message = members[i]->Next(u"ChatMsg");
@@ -591,7 +594,7 @@ void TestServerRooms::chatReachesEveryMemberAsOneEnvelope()
         QCOMPARE(message->Field(2), a->View.OwnName);
         QCOMPARE(message->Field(3), html);
         QVERIFY(!bodies[i].isEmpty());
-        envelopes << bodies[i].last();
+        envelopes << bodies[i].first(); // the first to arrive since the message was sent
     }
     QCOMPARE(envelopes[1], envelopes[0]);
     QCOMPARE(envelopes[2], envelopes[0]);
