@@ -41,8 +41,10 @@ void LinkOutbox::Flush()
 {
     if (m_commands.empty())
         return;
+    const std::size_t size = m_commands.size();
     asio::post(m_context, [commands = std::move(m_commands), held = m_held]() mutable { Run(commands, held); });
     m_commands.clear();
+    m_commands.reserve(size); // the next turn is likely as busy: no growing step by step
 }
 
 void LinkOutbox::Run(std::vector<Command> &commands, const std::shared_ptr<Held> &held)

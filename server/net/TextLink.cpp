@@ -16,6 +16,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerTurn = 4;
 // Frames gathered into one write (well under IOV_MAX).
 constexpr std::size_t kGather = 64;
+constexpr qsizetype kKeptOutputSlots = 64;
 // Written output is reported at least this often while a long queue drains, and
 // whenever the queue empties.
 constexpr qint64 kReportEveryBytes = 64 * 1024;
@@ -233,7 +234,12 @@ void TextLink::Wrote(const asio::error_code &error, std::size_t bytes)
         WriteMore();
         return;
     }
-    m_output = QList<QByteArray>(); // an idle connection keeps no output memory
+    // An idle connection keeps no more than a small queue's memory: a busy one does not
+    // allocate it again for every write.
+    if (m_output.capacity() > kKeptOutputSlots)
+        m_output = QList<QByteArray>();
+    else
+        m_output.clear();
     if (m_state == State::Draining)
         Finish(QString());
 }
