@@ -226,11 +226,12 @@ void RoomService::Join(ClientConnection &connection, LiveRoom &room, const JoinR
     member.Colour = account.Colour;
     member.FlagIndex = account.Country;
     member.Admin = owner || codeRight;
+    member.Moderates = RoomRules::WindowTreatsAsAdmin(account.Level, member.Admin, m_directory.CategoryNameOf(record));
     member.Invisible = request.Invisible && RoomRules::MayEnterInvisibly(account.Level);
     const RoomMember joined = member;
     m_directory.Enter(room, std::move(member));
     connection.Log(QStringLiteral("joined room %1%2%3")
-                       .arg(record.Name, joined.Admin ? QStringLiteral(" as its admin") : QString(),
+                       .arg(record.Name, joined.Moderates ? QStringLiteral(" as a room admin") : QString(),
                             joined.Invisible ? QStringLiteral(" invisibly") : QString()));
 
     connection.Send(JoinAnswer(room, joined));

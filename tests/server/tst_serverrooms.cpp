@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -362,6 +363,10 @@ void TestServerRooms::joining()
     const WireMessage joined = *member->Next(u"RJoinRoom");
     const QString room = joined.Field(1);
     QCOMPARE(joined.Field(2), adminFlag);
+    // The room admin's rights follow the flag, or the level from 2 on.
+    const bool admin = adminFlag == u"1" || level >= 2;
+    QVERIFY(m_server->WaitForLog(QStringLiteral("name=\"%1\" joined room %2%3")
+                                     .arg(own, room, admin ? QStringLiteral(" as a room admin") : QStringLiteral("\n"))));
     QCOMPARE(joined.Field(3), QString("Africa")); // the top-level category
     QCOMPARE(joined.Field(5), QString("0000"));
     if (room == u"Join Room") {
@@ -779,6 +784,26 @@ void TestServerRooms::privateRoomOwnRoomAndAdminCode()
     const std::optional<WireMessage> admitted = guest->Next(u"RJoinRoom");
     QVERIFY(admitted);
     QCOMPARE(admitted->Field(2), QString("1"));
+    // In a "Public private Rooms" room only level 4 and above get the admin's controls,
+    // the flag notwithstanding (the client's rule).
+    QVERIFY(m_server->WaitForLog(QStringLiteral("name=\"%1\" joined room %2\n").arg(guest->View.OwnName, roomName)));
+
+    // The admin-code dialog lists the member's contacts to choose the owner from.
+    auto lister = NewMember("chooser");
+    QVERIFY(lister);
+    QVERIFY(m_server->AddContact(lister->View.OwnName, own));
+    QVERIFY(m_server->AddContact(lister->View.OwnName, thief->View.OwnName));
+    lister->Link.SetActive(false);
+    QVERIFY(lister->WaitDisconnected());
+    QVERIFY(lister->LogIn(lister->View.OwnName, kPassword)); // its list is read at login
+    lister->Send(u"ViewCList", {lister->View.OwnName});
+    QVERIFY(lister->Sync());
+    QStringList names;
+    for (const QStringList &row : Rows(*lister, u"RViewCList"))
+        names << row.value(0);
+    QStringList expected{own, thief->View.OwnName};
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QCOMPARE(names, expected);
 }
 
 void TestServerRooms::roomLinkFollowsTheContactsRoom()
