@@ -108,6 +108,7 @@ private Q_SLOTS:
     void countsReachDirectoryWatchersOnly();
     void roomStateAnswers();
     void privateRoomOwnRoomAndAdminCode();
+    void privateRoomOnAServerWithoutDirectory();
     void roomLinkFollowsTheContactsRoom();
     void bannersForDirectoryAndRoomWindows();
     void administrationCommands_data();
@@ -804,6 +805,25 @@ void TestServerRooms::privateRoomOwnRoomAndAdminCode()
     QStringList expected{own, thief->View.OwnName};
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QCOMPARE(names, expected);
+}
+
+void TestServerRooms::privateRoomOnAServerWithoutDirectory()
+{
+    // The client always makes its private room in "Private Rooms": a server whose
+    // directory lacks it makes that place first.
+    ServerProcess bare;
+    QVERIFY(bare.AddAccount(QStringLiteral("solo"), kPassword));
+    QVERIFY(bare.Start());
+    TestClient solo(bare.TextPort());
+    QVERIFY(solo.LogInWithList(QStringLiteral("solo"), kPassword));
+    const QString room = QStringLiteral("solo My Private Room");
+    solo.Send(u"createPrivateRoom", {"Private Rooms", room, "", "solo", "0", "", "", ""});
+    solo.Send(u"JoinRoom", {"solo", "Private Rooms", room, "", "0", ""});
+    const std::optional<WireMessage> joined = solo.Next(u"RJoinRoom");
+    QVERIFY(joined);
+    QCOMPARE(joined->Field(1), room);
+    QCOMPARE(joined->Field(3), QString("Public private Rooms"));
+    QVERIFY(!solo.Pending().contains("RSysShowMsg"));
 }
 
 void TestServerRooms::roomLinkFollowsTheContactsRoom()
