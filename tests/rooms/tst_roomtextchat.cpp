@@ -1,16 +1,15 @@
 #include "ColorDropDown.h"
 #include "Dispatcher.h"
 #include "FileHelpers.h"
-#include "FrameAssembler.h"
-#include "LoopbackPeer.h"
 #include "MainFormClient.h"
+#include "ServerProcess.h"
+#include "TestClient.h"
 #include "RoomChatPane.h"
 #include "RoomComposer.h"
 #include "RoomMessageRules.h"
 #include "RoomTextChat.h"
 #include "TComClient.h"
 #include "TDM.h"
-#include "WireCodec.h"
 #include "WireMessage.h"
 
 #include <QAction>
@@ -34,78 +33,57 @@
 
 namespace {
 
+const QString Category = QStringLiteral("Public");
 const QString Room = QStringLiteral("Lobby");
 const QString Own = QStringLiteral("ann");
 
-// Plays the server's side of the client's link: reads the client's requests and sends
-// it messages, sealed and framed as the server does.
-class ServerPeer
+// A member of room "Lobby" on the real server, as a scripted client; it keeps every
+// message the server sends it.
+std::unique_ptr<TestClient> JoinedMember(quint16 port, const QString &name)
 {
-public:
-    quint16 Port() const { return m_peer.Port(); }
-    bool Accept() { return m_peer.Accept(); }
+    auto member = std::make_unique<TestClient>(port);
+    if (!member->LogInWithList(name, QStringLiteral("secret-") + name))
+        return nullptr;
+    member->Send(u"JoinRoom", {name, Category, Room, QString(), QStringLiteral("0"), QString()});
+    if (!member->Next(u"RJoinRoom"))
+        return nullptr;
+    return member;
+}
 
-    // The next request of that command the client sent that no call has taken yet.
-    std::optional<WireMessage> Next(QStringView command, int timeoutMs = 10000)
-    {
-        std::optional<WireMessage> found;
-        (void)QTest::qWaitFor(
-            [&] {
-                Read();
-                for (qsizetype i = 0; i < m_received.size(); ++i) {
-                    if (m_received.at(i).Command == command) {
-                        found = m_received.takeAt(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
-
-    void Send(QStringView command, const QStringList &fields)
-    {
-        m_peer.Send(SealRequest(BuildWireMessage(command, fields)));
-    }
-
-private:
-    void Read()
-    {
-        m_frames.Feed(m_peer.Socket()->readAll(), [this](const QByteArray &body) {
-            std::optional<QByteArray> text = OpenFrameBody(body);
-            WireMessage message;
-            while (text && NextWireMessage(*text, message))
-                m_received << message;
-            return true;
-        });
-    }
-
-    LoopbackPeer m_peer;
-    FrameAssembler m_frames;
-    QList<WireMessage> m_received;
-};
-
-// The client with a room window's text chat in room "Lobby" as "ann", linked to a peer
-// that plays the server; the room window's ChatMsg row hands the server's messages to
-// the component.
+// The whole client logged in as "ann", in room "Lobby" of the real server, with a
+// window holding the room's text chat. The room window's rows of the dispatcher are a
+// later step's: here ChatMsg and TechMsg1 go straight to the component.
 struct ChatClient
 {
-    ServerPeer server;
     std::unique_ptr<Client> client;
     std::unique_ptr<QWidget> window;
     RoomTextChat *chat = nullptr;
+    TestClient *bob = nullptr;
     bool roomRestricted = false;
+    bool joined = false;
 
-    bool Start()
+    bool Start(quint16 port, TestClient &other)
     {
-        client = std::make_unique<Client>(server.Port());
-        if (!server.Accept() || !client->WaitLinkUp())
+        bob = &other;
+        client = std::make_unique<Client>(port);
+        if (!client->WaitLinkUp())
             return false;
-        client->dm->OwnName = Own;
-        client->dm->Commands().Register(QStringLiteral("ChatMsg"), [this](const WireMessage &message) {
+        client->Login(Own, QStringLiteral("secret-ann"));
+        if (!client->WaitLoggedIn())
+            return false;
+        Dispatcher &rows = client->dm->Commands();
+        rows.Register(QStringLiteral("ChatMsg"), [this](const WireMessage &message) {
             if (message.Field(1) == Room && chat)
                 chat->ShowChatMessage(message.Field(2), message.Field(3), message.Field(4));
+            return Dispatcher::Flow::Next;
+        });
+        rows.Register(QStringLiteral("TechMsg1"), [this](const WireMessage &message) {
+            if (chat)
+                chat->ShowTechNotice(message.Field(1));
+            return Dispatcher::Flow::Next;
+        });
+        rows.Register(QStringLiteral("RJoinRoom"), [this](const WireMessage &message) {
+            joined = joined || message.Field(1) == Room;
             return Dispatcher::Flow::Next;
         });
         window = std::make_unique<QWidget>();
@@ -116,7 +94,10 @@ struct ChatClient
         window->show();
         chat->LoadComposingSettings();
         chat->ResetComposing();
-        return QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        client->dm->SendRequest(u"JoinRoom", {Own, Category, Room, QString(), QStringLiteral("0"), QString()});
+        return QTest::qWaitFor([this] { return joined; });
     }
 
     RoomTextChat *MakeChat(QWidget *parent)
@@ -129,34 +110,26 @@ struct ChatClient
 
     QTextEdit *Input() const { return chat->Composer->SendMemo; }
 
-    // The HTML of the next ChatMsg the client sent, after checking its room and sender.
+    // The HTML of ann's next message as another member of the room receives it.
     QString NextSentHtml()
     {
-        const std::optional<WireMessage> sent = server.Next(u"ChatMsg");
-        // (The wire's trailing field mark opens an empty fourth field: no picture.)
-        if (!sent || sent->Field(1) != Room || sent->Field(2) != Own || !sent->Field(4).isEmpty())
-            return QStringLiteral("(no ChatMsg)");
-        return sent->Field(3);
+        while (const std::optional<WireMessage> relayed = bob->Next(u"ChatMsg")) {
+            if (relayed->Field(1) == Room && relayed->Field(2) == Own)
+                return relayed->Field(3);
+        }
+        return QStringLiteral("(no ChatMsg)");
     }
 
-    // What the server relays to every member, the sender included.
-    void Relay(const QString &sender, const QString &html, const QString &picture = QString())
+    // Another member sends a message (and maybe a picture) to the room.
+    void SendAsBob(const QString &html, const QString &picture = QString())
     {
-        server.Send(u"ChatMsg", {Room, sender, html, picture});
+        QStringList fields{Room, QStringLiteral("bob"), html};
+        if (!picture.isEmpty())
+            fields << picture;
+        bob->Send(u"ChatMsg", fields);
     }
 
-    // Relays the next message the client sent back to it, as the server does, and
-    // waits until the pane shows it; the pane's new last line, or an empty text.
-    QString EchoNextSent()
-    {
-        const QString html = NextSentHtml();
-        const int before = chat->LineCount();
-        Relay(Own, html);
-        if (!QTest::qWaitFor([&] { return chat->LineCount() > before; }))
-            return QString();
-        return LastLine();
-    }
-
+    bool WaitLines(int count) { return QTest::qWaitFor([&] { return chat->LineCount() >= count; }); }
     QString LastLine() const { return chat->PaneHtml().split(QStringLiteral("\r\n")).last(); }
 };
 
@@ -198,10 +171,31 @@ class TestRoomTextChat : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<ServerProcess>();
+        for (const QString &name : {Own, QStringLiteral("bob")})
+            QVERIFY(m_server->AddAccount(name, QStringLiteral("secret-") + name));
+        for (const QStringList &command :
+             {QStringList{QStringLiteral("category"), QStringLiteral("add"), Category},
+              QStringList{QStringLiteral("subcategory"), QStringLiteral("add"), Category, QStringLiteral("General")},
+              QStringList{QStringLiteral("room"), QStringLiteral("add"), Room, QStringLiteral("--subcategory"),
+                          QStringLiteral("General")}}) {
+            const ServerProcess::Result result = m_server->Admin(command);
+            QVERIFY2(result.ExitCode == 0, qPrintable(command.join(u' ')));
+        }
+        // The rate of room messages is not what these tests are about.
+        m_server->SetSetting(QStringLiteral("rooms/messages_per_second"), 1000);
+        m_server->SetSetting(QStringLiteral("rooms/message_burst"), 1000);
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
+        m_bob = JoinedMember(m_server->TextPort(), QStringLiteral("bob"));
+        QVERIFY(m_bob);
+    }
+
     void init()
     {
         m_client = std::make_unique<ChatClient>();
-        QVERIFY(m_client->Start());
+        QVERIFY(m_client->Start(m_server->TextPort(), *m_bob));
     }
 
     void cleanup() { m_client.reset(); }
@@ -228,15 +222,13 @@ private Q_SLOTS:
         const QString body =
             QStringLiteral("<b><i><font face=\"Tahoma\" size=\"2\" color=\"#FF0000\">hello world</font></i></b>");
         QCOMPARE(c.NextSentHtml(), NamePart() + body);
-        // The client shows nothing of its own until the server's copy comes back.
-        QCOMPARE(c.chat->LineCount(), 0);
-        c.Relay(Own, NamePart() + body);
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 1; }));
+        // The own line is the server's copy: the name part cut off, the own prefix put on.
+        QVERIFY(c.WaitLines(1));
         QCOMPARE(c.LastLine(), OwnPrefix() + body + QStringLiteral("<br> "));
         QCOMPARE(c.chat->PlainText().trimmed(), QStringLiteral("ann: hello world"));
 
-        c.Relay(QStringLiteral("bob"), QStringLiteral("<font size=\"3\" color=\"#000000\"><b>bob: </b></font>hi :)"));
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 2; }));
+        c.SendAsBob(QStringLiteral("<font size=\"3\" color=\"#000000\"><b>bob: </b></font>hi :)"));
+        QVERIFY(c.WaitLines(2));
         QVERIFY(c.LastLine().startsWith(QStringLiteral("<b><font size=2 color=blue>bob: </font></b>hi <img src=\"http://")));
     }
 
@@ -250,8 +242,7 @@ private Q_SLOTS:
         QVERIFY2(html.contains(QString(49, u'a') + QStringLiteral("<br>") + QString(48, u'b') + QStringLiteral("<br>") +
                                QString(23, u'c') + QStringLiteral("</font>")),
                  qPrintable(html));
-        c.Relay(Own, html);
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 1; }));
+        QVERIFY(c.WaitLines(1));
         QCOMPARE(c.chat->PlainText().trimmed(),
                  QStringLiteral("ann: ") + QString(49, u'a') + u'\n' + QString(48, u'b') + u'\n' + QString(23, u'c'));
     }
@@ -313,9 +304,8 @@ private Q_SLOTS:
         const QString temp = c.client->folder + QStringLiteral("Data/Temp/");
         const QList<QByteArray> gifs = {MarkerGif('\x9A'), MarkerGif('\x10')};
         for (const QByteArray &gif : gifs)
-            c.Relay(QStringLiteral("bob"), QStringLiteral("<font size=\"3\"><b>bob: </b></font>look"),
-                    RoomMessageRules::PictureText(gif));
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 2; }));
+            c.SendAsBob(QStringLiteral("<font size=\"3\"><b>bob: </b></font>look"), RoomMessageRules::PictureText(gif));
+        QVERIFY(c.WaitLines(2));
 
         const QStringList lines = c.chat->PaneHtml().split(QStringLiteral("\r\n"));
         for (int n = 0; n < 2; ++n) {
@@ -348,9 +338,9 @@ private Q_SLOTS:
         QVERIFY(red.save(c.client->folder + QStringLiteral("Data/Temp/inside.bmp")));
         const QUrl outside = QUrl::fromLocalFile(c.client->folder + QStringLiteral("outside.bmp"));
         const QUrl inside(QStringLiteral("file:///elsewhere/inside.bmp"));
-        c.Relay(QStringLiteral("bob"), QStringLiteral("</font><img src=\"") + outside.toString() +
-                                           QStringLiteral("\"><img src=\"") + inside.toString() + QStringLiteral("\">"));
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 1; }));
+        c.SendAsBob(QStringLiteral("</font><img src=\"") + outside.toString() + QStringLiteral("\"><img src=\"") +
+                    inside.toString() + QStringLiteral("\">"));
+        QVERIFY(c.WaitLines(1));
         QTextDocument *pane = c.chat->ChMemo->document();
         QVERIFY(pane->resource(QTextDocument::ImageResource, outside).value<QImage>().size() != QSize(2, 2));
         QCOMPARE(pane->resource(QTextDocument::ImageResource, inside).value<QImage>().size(), QSize(2, 2));
@@ -505,11 +495,12 @@ private Q_SLOTS:
         ChatClient &c = *m_client;
         c.window->showMinimized();
         QVERIFY(QTest::qWaitFor([&] { return c.window->isMinimized(); }));
-        c.Relay(Own, QStringLiteral("</font>mine"));
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 1; }));
+        c.Input()->setPlainText(QStringLiteral("mine"));
+        c.chat->SendButClick();
+        QVERIFY(c.WaitLines(1));
         QVERIFY(!c.chat->FlashTimer->isActive());
-        c.Relay(QStringLiteral("bob"), QStringLiteral("</font>yours"));
-        QVERIFY(QTest::qWaitFor([&] { return c.chat->LineCount() == 2; }));
+        c.SendAsBob(QStringLiteral("</font>yours"));
+        QVERIFY(c.WaitLines(2));
         QVERIFY(c.chat->FlashTimer->isActive());
         c.chat->FlashTimerTimer();
         c.chat->SendButClick(); // sending stops it
@@ -517,6 +508,8 @@ private Q_SLOTS:
     }
 
 private:
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<TestClient> m_bob;
     std::unique_ptr<ChatClient> m_client;
 };
 
