@@ -423,14 +423,21 @@ private Q_SLOTS:
         const std::optional<QStringList> lines = ReadTextLines(path);
         QVERIFY(lines);
         QCOMPARE(lines->join(u'\n'), c.chat->PlainText());
-        QVERIFY(lines->contains(QStringLiteral("one ") + QChar(QChar::ObjectReplacementCharacter)));
-        QVERIFY(lines->join(u'\n').contains(QStringLiteral("two")));
+        const QString saved = lines->join(u'\n');
+        QVERIFY(saved.contains(QStringLiteral("one")) && saved.contains(QStringLiteral("two")));
+        QVERIFY(!saved.contains(u'<') && !saved.contains(QChar(QChar::ObjectReplacementCharacter)));
 
         // Cancelled: nothing written, nothing said.
         QFile::remove(path);
         QTest::mouseClick(c.chat->Composer->SaveTextBut, Qt::LeftButton);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(c.client->dialogs.shown.size(), 2);
+
+        // A file that cannot be written is said to be so.
+        c.client->dialogs.fileNames << c.client->folder + QStringLiteral("no/such/folder/room.txt");
+        QTest::mouseClick(c.chat->Composer->SaveTextBut, Qt::LeftButton);
+        QCOMPARE(c.client->dialogs.shown.size(), 4);
+        QCOMPARE(c.client->dialogs.shown.last().kind, Dialogs::Kind::Error);
     }
 
     void keysAndMenus()

@@ -166,7 +166,8 @@ QString RoomTextChat::PaneHtml() const
 
 QString RoomTextChat::PlainText() const
 {
-    return ChMemo->PlainText();
+    // Pictures and smileys have no text: the marks Qt keeps in their places go.
+    return ChMemo->PlainText().remove(QChar::ObjectReplacementCharacter);
 }
 
 void RoomTextChat::CopyClick()

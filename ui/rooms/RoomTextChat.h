@@ -60,7 +60,9 @@ public:
     void ClearChat();
 
     int LineCount() const;
+    // The history's lines joined by CR LF.
     QString PaneHtml() const;
+    // The pane's text without markup or pictures ("Save room text" writes it).
     QString PlainText() const;
 
     // The room window's key preview for its own controls: true when the key was used.
