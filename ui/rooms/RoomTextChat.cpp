@@ -38,7 +38,7 @@ QTimer *MakeTimer(QObject *owner, const QString &name, int interval, bool single
 } // namespace
 
 RoomTextChat::RoomTextChat(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWidget *parent)
-    : QWidget(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell)
+    : QWidget(parent), m_dm(dm), m_dialogs(dialogs), m_shell(shell)
 {
     setObjectName(QStringLiteral("RoomTextChat"));
     SendTimer = MakeTimer(this, QStringLiteral("SendTimer"), 100, true);

@@ -98,7 +98,6 @@ private:
     void WatchWindow();
 
     TDM &m_dm;
-    TResForm &m_res;
     Dialogs &m_dialogs;
     Shell &m_shell;
     QString m_room;
