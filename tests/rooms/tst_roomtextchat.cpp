@@ -9,6 +9,7 @@
 #include "RoomMessageRules.h"
 #include "RoomTextChat.h"
 #include "TComClient.h"
+#include "TFrmSmilesPopup.h"
 #include "TDM.h"
 #include "WireMessage.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -270,6 +272,26 @@ private Q_SLOTS:
         QTest::keyClick(c.Input(), Qt::Key_Return);
         c.chat->SendTimerTimer();
         QVERIFY(c.NextSentHtml().endsWith(QStringLiteral("\">third</font>")));
+    }
+
+    // The marker signs (U+00A9, U+00AE) never leave; a smiley chosen in the picker goes
+    // into the input line as its code and arrives as the site's picture.
+    void markerSignsStaySmileysGo()
+    {
+        ChatClient &c = *m_client;
+        c.Input()->setPlainText(QStringLiteral("a") + QChar(0xA9) + QStringLiteral("b") + QChar(0xAE) + u' ');
+        QTest::mouseClick(c.chat->Composer->SmileBut, Qt::LeftButton);
+        QPointer<TFrmSmilesPopup> picker = c.window->findChild<TFrmSmilesPopup *>();
+        QVERIFY(picker && picker->isVisible());
+        picker->ImageClick(7);
+        QVERIFY(QTest::qWaitFor([&] { return picker.isNull() || !picker->isVisible(); }));
+        QCOMPARE(c.Input()->toPlainText(), QStringLiteral("a") + QChar(0xA9) + QStringLiteral("b") + QChar(0xAE) +
+                                                 QStringLiteral(" |07"));
+        QTest::mouseClick(c.chat->Composer->SendBut, Qt::LeftButton);
+        QVERIFY(c.NextSentHtml().endsWith(QStringLiteral("\">ab |07</font>")));
+        QVERIFY(c.WaitLines(1));
+        QVERIFY2(c.LastLine().contains(QStringLiteral("ab <img src=\"http://")), qPrintable(c.LastLine()));
+        QVERIFY(c.LastLine().contains(QStringLiteral("/smiles/7.bmp\">")));
     }
 
     void restrictedTextSendsNothing_data()
