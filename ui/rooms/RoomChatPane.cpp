@@ -4,7 +4,6 @@
 #include "ProgramFolder.h"
 #include "TDM.h"
 #include "TResForm.h"
-#include "TextHelpers.h"
 
 #include <QFileInfo>
 

@@ -75,7 +75,7 @@ QString ComposeMessageHtml(const QString &ownName, const RoomStyle &style, const
         html += QStringLiteral("<u>");
     html += QStringLiteral("<font face=\"") + style.fontName.toHtmlEscaped() + QStringLiteral("\" size=\"") +
             style.sizeText.toHtmlEscaped() + QStringLiteral("\" color=\"") +
-            style.colour.name(QColor::HexRgb).mid(1).toUpper().prepend(u'#') + QStringLiteral("\">") + text +
+            style.colour.name(QColor::HexRgb).toUpper() + QStringLiteral("\">") + text +
             FontEnd;
     if (style.underline)
         html += QStringLiteral("</u>");

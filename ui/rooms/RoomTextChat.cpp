@@ -38,7 +38,7 @@ QTimer *MakeTimer(QObject *owner, const QString &name, int interval, bool single
 } // namespace
 
 RoomTextChat::RoomTextChat(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWidget *parent)
-    : QWidget(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell)
+    : QWidget(parent), m_dm(dm), m_dialogs(dialogs), m_shell(shell)
 {
     setObjectName(QStringLiteral("RoomTextChat"));
     SendTimer = MakeTimer(this, QStringLiteral("SendTimer"), 100, true);
@@ -166,7 +166,8 @@ QString RoomTextChat::PaneHtml() const
 
 QString RoomTextChat::PlainText() const
 {
-    return ChMemo->PlainText();
+    // Pictures and smileys have no text: the marks Qt keeps in their places go.
+    return ChMemo->PlainText().remove(QChar::ObjectReplacementCharacter);
 }
 
 void RoomTextChat::CopyClick()

@@ -60,7 +60,9 @@ public:
     void ClearChat();
 
     int LineCount() const;
+    // The history's lines joined by CR LF.
     QString PaneHtml() const;
+    // The pane's text without markup or pictures ("Save room text" writes it).
     QString PlainText() const;
 
     // The room window's key preview for its own controls: true when the key was used.
@@ -96,7 +98,6 @@ private:
     void WatchWindow();
 
     TDM &m_dm;
-    TResForm &m_res;
     Dialogs &m_dialogs;
     Shell &m_shell;
     QString m_room;
