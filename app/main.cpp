@@ -9,6 +9,7 @@
 #include "PasswordStore.h"
 #include "ProgramFolder.h"
 #include "RoomDirectoryWindows.h"
+#include "RoomWindows.h"
 #include "SessionServices.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
@@ -83,6 +84,9 @@ int main(int argc, char *argv[])
     // The room directory and the two join dialogs; the room windows ask it whether a
     // room was listed as a favourite.
     RoomDirectoryWindows directory(dm, resources, dialogs, shell, window);
+    // Room windows: made by the server's join answers.
+    RoomWindows rooms(dm, resources, dialogs, shell, window, conversations,
+                      [&directory](const QString &room) { return directory.ListsAsFavourite(room); });
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

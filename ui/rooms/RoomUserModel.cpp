@@ -1,0 +1,178 @@
+#include "RoomUserModel.h"
+
+RoomUserModel::RoomUserModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int RoomUserModel::PlaceFor(const RoomUser &user) const
+{
+    if (user.Mic)
+        return 0;
+    int place = 0;
+    if (!m_rows.empty() && m_rows.front().Mic)
+        place = 1;
+    if (!user.Hand)
+        return int(m_rows.size());
+    while (place < int(m_rows.size()) && m_rows[size_t(place)].Hand && !m_rows[size_t(place)].Mic)
+        ++place;
+    return place;
+}
+
+int RoomUserModel::Add(const RoomUser &user)
+{
+    const int place = PlaceFor(user);
+    beginInsertRows({}, place, place);
+    m_rows.insert(m_rows.begin() + place, user);
+    endInsertRows();
+    return place;
+}
+
+bool RoomUserModel::Remove(const QString &name)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    return true;
+}
+
+void RoomUserModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int RoomUserModel::RowOf(const QString &name) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Name == name)
+            return int(i);
+    return -1;
+}
+
+const RoomUser *RoomUserModel::At(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return nullptr;
+    return &m_rows[size_t(row)];
+}
+
+QStringList RoomUserModel::Names() const
+{
+    QStringList names;
+    for (const RoomUser &user : m_rows)
+        names << user.Name;
+    return names;
+}
+
+void RoomUserModel::Changed(int row)
+{
+    const QModelIndex at = index(row, 0);
+    Q_EMIT dataChanged(at, at);
+}
+
+bool RoomUserModel::SetColour(const QString &name, int colour)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    m_rows[size_t(row)].Colour = colour;
+    Changed(row);
+    return true;
+}
+
+bool RoomUserModel::SetWebcam(const QString &name, bool on)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    m_rows[size_t(row)].Webcam = on;
+    Changed(row);
+    return true;
+}
+
+bool RoomUserModel::SetSpeaking(const QString &name, bool speaking)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    m_rows[size_t(row)].Speaking = speaking;
+    Changed(row);
+    return true;
+}
+
+void RoomUserModel::Reposition(int row)
+{
+    const RoomUser user = m_rows[size_t(row)];
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    Add(user);
+}
+
+void RoomUserModel::SetMicHolder(const QString &name)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].Mic && m_rows[i].Name != name) {
+            m_rows[i].Mic = false;
+            m_rows[i].Speaking = false;
+            Reposition(int(i));
+            break;
+        }
+    }
+    const int row = RowOf(name);
+    if (row < 0 || m_rows[size_t(row)].Mic)
+        return;
+    m_rows[size_t(row)].Mic = true;
+    Reposition(row);
+}
+
+bool RoomUserModel::SetHand(const QString &name, bool raised)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    RoomUser &user = m_rows[size_t(row)];
+    if (user.Hand == raised)
+        return true;
+    user.Hand = raised;
+    if (user.Mic) {
+        Changed(row);
+        return true;
+    }
+    if (raised) {
+        Reposition(row);
+        return true;
+    }
+    // First among the others: right after the hands still raised.
+    const RoomUser lowered = user;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    RoomUser probe = lowered;
+    probe.Hand = true; // the place a new hand would take is the first place after the hands
+    const int place = PlaceFor(probe);
+    beginInsertRows({}, place, place);
+    m_rows.insert(m_rows.begin() + place, lowered);
+    endInsertRows();
+    return true;
+}
+
+int RoomUserModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant RoomUserModel::data(const QModelIndex &index, int role) const
+{
+    const RoomUser *user = At(index);
+    if (!user)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return user->Name;
+    return {};
+}

@@ -1,0 +1,91 @@
+#include "RoomWindows.h"
+
+#include "RoomCommands.h"
+#include "TChatForm.h"
+#include "TDM.h"
+#include "TMainForm.h"
+
+RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, TMainForm &mainWindow,
+                         ConversationWindows &conversations,
+                         std::function<bool(const QString &room)> listsAsFavourite, QObject *parent)
+    : QObject(parent)
+    , m_dm(dm)
+    , m_res(res)
+    , m_dialogs(dialogs)
+    , m_shell(shell)
+    , m_main(mainWindow)
+    , m_conversations(conversations)
+    , m_listsAsFavourite(std::move(listsAsFavourite))
+    , m_commands(std::make_unique<RoomCommands>(*this))
+{
+    m_commands->Register(dm.Commands());
+    // The program is ending (or the server logged it off): the rooms close with it.
+    connect(&mainWindow, &TMainForm::Closed, this, [this] {
+        for (TChatForm *window : Windows())
+            window->CloseForced();
+    });
+}
+
+RoomWindows::~RoomWindows()
+{
+    for (TChatForm *window : Windows()) {
+        window->CloseForced();
+        delete window; // closed windows are deleted later, and later is too late here
+    }
+}
+
+TChatForm *RoomWindows::OpenRoom(const RoomJoin &join)
+{
+    if (TChatForm *open = WindowOfRoom(join.Room)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    const bool favourite = m_listsAsFavourite && m_listsAsFavourite(join.Room);
+    auto *window = new TChatForm(m_dm, m_res, m_dialogs, m_shell, m_conversations, join, favourite);
+    m_windows << window;
+    Q_EMIT WindowCreated(window);
+    window->OpenRoom(join);
+    return window;
+}
+
+QList<TChatForm *> RoomWindows::Windows() const
+{
+    QList<TChatForm *> windows;
+    for (const QPointer<TChatForm> &window : m_windows)
+        if (window)
+            windows << window.data();
+    return windows;
+}
+
+TChatForm *RoomWindows::WindowNamed(const QString &formName) const
+{
+    if (formName.isEmpty())
+        return nullptr;
+    for (TChatForm *window : Windows())
+        if (window->objectName() == formName && !window->HasLeft())
+            return window;
+    return nullptr;
+}
+
+TChatForm *RoomWindows::WindowNamedFor(const QString &room) const
+{
+    return WindowNamed(TChatForm::FormNameOf(room));
+}
+
+TChatForm *RoomWindows::WindowOfRoom(const QString &room) const
+{
+    const int row = m_dm.ChatFormTable.IndexOf(u"Name", room);
+    if (row < 0)
+        return nullptr;
+    return WindowNamed(m_dm.ChatFormTable.TextAt(row, u"FormName"));
+}
+
+TChatForm *RoomWindows::CurrentWindow() const
+{
+    const LocalTable &rooms = m_dm.ChatFormTable;
+    if (rooms.RecNo() == 0)
+        return nullptr;
+    return WindowNamed(rooms.Text(u"FormName"));
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "LocalTable.h"
+#include "RoomUserModel.h"
+#include "TChatFormMixer.h"
+#include "TChatFormState.h"
+
+#include <QWidget>
+
+class ConversationWindows;
+class Dialogs;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class RoomTextChat;
+class RoomUserDelegate;
+class RoomUserView;
+class Shell;
+class TDM;
+class TResForm;
+class WebPane;
+
+// The window of one room: the header (rating, owner, members, notice), the text chat,
+// the user list, the audio and video panels and the banner. Its object name is
+// "room_" + SafeName(room); its row in the data module's ChatFormTable lives as long as
+// it does and becomes current when the window is made and whenever it is activated.
+// Closing it leaves the room: the leave requests go out inside the close handling, and
+// the window frees itself.
+class TChatForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Window names are "room_" + SafeName(room).
+    static QString FormNameOf(const QString &room);
+
+    // Made for a room the server has just let the user into; appends the ChatFormTable
+    // row (first room = the table was empty), and starts loading the banner page.
+    TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, ConversationWindows &conversations,
+              const RoomJoin &join, bool favourite);
+    ~TChatForm() override;
+
+    const TChatFormState &State() const { return m_state; }
+    QString Room() const { return m_state.Room; }
+    QString FormName() const { return objectName(); }
+    // True once the window has left its room (it is closing).
+    bool HasLeft() const { return m_left; }
+
+    // The join answer's part after the window exists: codec, own restrictions, the room
+    // admin decision, showing, GetChatUsers and the three welcome lines.
+    void OpenRoom(const RoomJoin &join);
+
+    // Operations of the server's messages.
+    void ShowJoinNotice(const QString &user);
+    void UserEntered(const RoomArrival &arrival);
+    void UserLeft(const QString &user, const QString &reason, const QString &byWhom);
+    void SetInvisibleMarker(const QString &flag);
+    void SetUserColour(const QString &user, int colour);
+    void SetWebcamMark(const QString &user, bool on);
+    void ShowRoomRating(const QString &rating, const QString &url, const QString &liveFlag);
+    void ShowRoomProperties(const QString &owner, const QString &members);
+    void ShowRoomOwner(const QString &number, const QString &owner);
+    void SetRoomNotice(const QString &text);
+    void SetRoomCodec(const QString &codec);
+    void SetStatusText(const QString &text);
+    void StartBannerTimer(int seconds);
+    // One line into the history and the pane.
+    void AddChatLine(const QString &html);
+
+    // The server ended the own membership (the own ChatOffLine, the room closed): the
+    // window closes without sending the leave requests again.
+    void CloseByServer();
+    // Closes whatever the room (the program is ending).
+    void CloseForced();
+
+    // The user list.
+    bool UserPresent(const QString &user) const;
+    const LocalTable &UserTable() const { return m_userTable; }
+    RoomUserModel &Users() { return m_users; }
+
+    // Handlers, public so that tests run them instead of waiting or clicking.
+    void RoomPropertiesTimerTimer();
+    void BannerTimerTimer();
+    void RoomStatusClick();
+    void AddFavoriteClick();
+    void RoomCloseClick();
+    void MuteButtonClick();
+    void RecordVolumeClick();
+    void PMClick();
+    void ViewProfileClick();
+    void AddBuddyClick();
+    void UrlLabelClick();
+    // Mouse on the list.
+    void ListMouseReleased(const QModelIndex &index, Qt::MouseButton button, const QPoint &globalPos);
+    void ListDoubleClicked(const QModelIndex &index);
+
+    // Controls, under their names.
+    RoomTextChat *ChatPane;
+    RoomUserView *UserList;
+    QLabel *imRating;
+    QLabel *lblOwner;
+    QLabel *lblMembers;
+    QLineEdit *edNotice;
+    QLabel *lblUrl;
+    QLabel *lblStatus;
+    QSplitter *ChatSplitter;
+    WebPane *wbLive;
+    QWidget *BannerPanel;
+    WebPane *wbBanner;
+    QToolBar *RoomToolBar;
+    QAction *RoomStatusAction;
+    QAction *AddFavoriteAction;
+    QAction *ManageFavoritesAction;
+    QAction *RoomCloseAction;
+    QWidget *pnlAudio;
+    QLabel *imSound;
+    QPushButton *MuteButton;
+    QPushButton *RecordVolumeButton;
+    QPushButton *SpeakButton;
+    QWidget *pnlVideo;
+    QLabel *imCam;
+    QPushButton *PublishButton;
+    QMenu *ListMenu;
+    QAction *SelectedNameItem; // the first, hidden item: the selected user's name
+    QAction *PMItem;
+    QAction *ViewProfileItem;
+    QAction *AddBuddyItem;
+    QAction *ViewWebCamItem;
+    QAction *WhisperItem;
+    QAction *InviteFriendItem;
+    QMenu *RoomControlsMenu;
+    QTimer *RoomPropertiesTimer;
+    QTimer *BannerTimer;
+
+    // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
+    QAction *ModerationItem(const QString &caption) const;
+
+Q_SIGNALS:
+    // The window's last act before it goes (its ChatFormTable row is gone already).
+    void Closed(TChatForm *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *BuildHeader();
+    QWidget *BuildMediaPanels();
+    void BuildListMenu();
+    void FirstShow();
+    void EveryShow();
+    // Hides what the restrictions bar: video the video panel; voice the Mute button and
+    // the audio panel (sound off); all media both panels (sound off).
+    void ApplyRestrictions(bool video, bool voice, bool all);
+    void ApplyRoomAdmin(const QString &adminFlag);
+    void MakeRowCurrent();
+    void RemoveRow();
+    // The leave requests, once.
+    void Leave();
+    bool SendRoomRequest(const QString &command, const QStringList &fields);
+    QString Variant(const QString &command) const; // the "F" form for a favourite room
+    bool OwnRowHolds(bool RoomUser::*mark) const;
+    void UpdateSoundPicture();
+    void OpenLivePane();
+
+    TDM &m_dm;
+    TResForm &m_res;
+    Dialogs &m_dialogs;
+    Shell &m_shell;
+    ConversationWindows &m_conversations;
+    DesktopMixer m_mixer;
+    TChatFormState m_state;
+    LocalTable m_userTable;
+    RoomUserModel m_users;
+    RoomUserDelegate *m_delegate;
+    bool m_firstShowPending = true;
+    bool m_left = false;          // the leave requests went out
+    bool m_closeAllowed = false;  // a close that no rule may refuse
+    bool m_leaveQuietly = false;  // the server ended the membership already
+    QPoint m_dragOffset;
+};
