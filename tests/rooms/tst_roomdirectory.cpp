@@ -3,7 +3,9 @@
 #include "FeatureSwitches.h"
 #include "LoopbackPeer.h"
 #include "MainFormClient.h"
+#include "ConversationWindows.h"
 #include "RoomDirectoryWindows.h"
+#include "RoomWindows.h"
 #include "ServerProcess.h"
 #include "TComClient.h"
 #include "TListForm.h"
@@ -243,7 +245,7 @@ struct DirectoryOnServer
         return windows->ListForm();
     }
     // Waits for the room list to show exactly these rooms, in order.
-    bool WaitRooms(const TListForm &form, const QStringList &rooms)
+    static bool WaitRooms(const TListForm &form, const QStringList &rooms)
     {
         QStringList names;
         const bool shown = QTest::qWaitFor(
@@ -267,7 +269,7 @@ struct DirectoryOnServer
         return QTest::qWaitFor([&] { return client->dialogs.Texts().contains(text); }, 10000);
     }
     // Selects the room's row and double-clicks it, as the user joins from the list.
-    bool DoubleClickRoom(TListForm &form, const QString &room)
+    static bool DoubleClickRoom(TListForm &form, const QString &room)
     {
         for (int i = 0; i < form.RoomList->topLevelItemCount(); ++i) {
             QTreeWidgetItem *row = form.RoomList->topLevelItem(i);
@@ -281,6 +283,52 @@ struct DirectoryOnServer
             return true;
         }
         return false;
+    }
+};
+
+// The program's room windows beside the directory, wired as the program wires them,
+// for the joins that leave one room for another.
+struct DirectoryWithRoomWindows
+{
+    std::unique_ptr<Client> client;
+    std::unique_ptr<RoomDirectoryWindows> directory;
+    std::unique_ptr<ConversationWindows> conversations;
+    std::unique_ptr<RoomWindows> rooms;
+
+    bool LogIn(quint16 port, const QString &name)
+    {
+        client = std::make_unique<Client>(port);
+        directory = std::make_unique<RoomDirectoryWindows>(*client->dm, *client->res, client->dialogs,
+                                                           client->shell, *client->window);
+        conversations = std::make_unique<ConversationWindows>(*client->dm, *client->res, client->dialogs,
+                                                              client->shell, *client->window,
+                                                              [](const QString &) { return false; });
+        rooms = std::make_unique<RoomWindows>(
+            *client->dm, *client->res, client->dialogs, client->shell, *client->window, *conversations,
+            [this](const QString &room) { return directory->ListsAsFavourite(room); });
+        if (!client->WaitLinkUp())
+            return false;
+        client->Login(name, QStringLiteral("secret-") + name);
+        return client->WaitLoggedIn();
+    }
+    ~DirectoryWithRoomWindows()
+    {
+        rooms.reset();
+        conversations.reset();
+        directory.reset();
+        client.reset();
+    }
+    // The rooms of the open room windows, in ChatFormTable's order.
+    QStringList OpenRooms() const
+    {
+        QStringList names;
+        for (int row = 0; row < client->dm->ChatFormTable.RecordCount(); ++row)
+            names << client->dm->ChatFormTable.TextAt(row, u"Name");
+        return names;
+    }
+    bool WaitOpenRooms(const QStringList &names)
+    {
+        return QTest::qWaitFor([&] { return OpenRooms() == names; }, 10000);
     }
 };
 
@@ -449,6 +497,43 @@ private Q_SLOTS:
         QCOMPARE(c.joins.last().Field(2), QStringLiteral("1"));
         QCOMPARE(c.joins.last().Field(3), QStringLiteral("Friends , Love & Romance"));
         QVERIFY(c.windows->JoinTOwner() == nullptr);
+    }
+
+    // With a room window open, joining another room from the list asks first: "No"
+    // keeps the room, "Yes" leaves it (the server sees the member go) and joins the other.
+    void leaveAndJoinWithTheRoomWindow()
+    {
+        TestClient carol(Port());
+        QVERIFY(carol.LogInWithList(QStringLiteral("carol"), QStringLiteral("secret-carol")));
+        carol.Send(u"JoinCatRoomF", {"carol", "0", "Lobby", "", "0", ""});
+        QVERIFY(carol.Next(u"RJoinRoom"));
+
+        DirectoryWithRoomWindows c;
+        QVERIFY(c.LogIn(Port(), QStringLiteral("alice")));
+        c.client->window->spViewCategory->click();
+        TListForm &form = *c.directory->ListForm();
+        QVERIFY(DirectoryOnServer::WaitRooms(form, kFeatured));
+        QVERIFY(DirectoryOnServer::DoubleClickRoom(form, QStringLiteral("Lobby")));
+        QVERIFY(c.WaitOpenRooms({"Lobby"}));
+        QVERIFY(carol.Next(u"ChatOnLine"));
+
+        // The open room again: nothing happens.
+        c.client->dialogs.shown.clear();
+        QVERIFY(DirectoryOnServer::DoubleClickRoom(form, QStringLiteral("Lobby")));
+        QVERIFY(c.client->dialogs.shown.isEmpty());
+
+        c.client->dialogs.answers = {false};
+        QVERIFY(DirectoryOnServer::DoubleClickRoom(form, QStringLiteral("Book Club")));
+        QCOMPARE(c.client->dialogs.Texts(),
+                 QStringList{"Are you sure you want to leave this room and join the new one?"});
+        QCOMPARE(c.OpenRooms(), QStringList{"Lobby"});
+
+        c.client->dialogs.answers = {true};
+        QVERIFY(DirectoryOnServer::DoubleClickRoom(form, QStringLiteral("Book Club")));
+        const std::optional<WireMessage> left = carol.Next(u"ChatOffLine");
+        QVERIFY(left);
+        QCOMPARE(left->Field(1), QStringLiteral("alice"));
+        QVERIFY(c.WaitOpenRooms({"Book Club"}));
     }
 
     // A contact's room link joins the contact's room; a member's arrival updates the

@@ -409,11 +409,14 @@ private Q_SLOTS:
         QCOMPARE(shown->Field(1), QStringLiteral("alice[:Lobby]"));
 
         // Leaving the room for the private one is asked first; No keeps the room.
+        // (The server's answers to the requests above may arrive as boxes meanwhile: the
+        // question is the box the click itself shows.)
         client.dialogs.answers = {false};
         client.window->CreatePrivateRoomClick();
-        QCOMPARE(
-            client.dialogs.Texts(),
-            QStringList{QStringLiteral("Are you sure you want to leave this room and join the new one?")});
+        QVERIFY(!client.dialogs.shown.isEmpty());
+        QVERIFY(client.dialogs.shown.last().question);
+        QCOMPARE(client.dialogs.shown.last().text,
+                 QStringLiteral("Are you sure you want to leave this room and join the new one?"));
         QVERIFY(room.isVisible());
         client.dialogs.answers = {true};
         client.window->CreatePrivateRoomClick();
