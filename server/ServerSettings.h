@@ -62,7 +62,7 @@ struct ServerSettings
     double RoomReloadSeconds = 5;
     // How long a room message may wait for others to the same member, so that they
     // leave in one write (0: each at once).
-    double FanOutHoldMs = 5;
+    double FanOutHoldMs = 10;
 
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;

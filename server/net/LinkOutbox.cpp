@@ -14,27 +14,35 @@ void LinkOutbox::Add(Command command)
 
 void LinkOutbox::Send(const std::shared_ptr<TextLink> &link, const QByteArray &frame)
 {
-    Add(Command{Command::Kind::Send, link, frame});
+    Add(Command{Command::Kind::Send, link, frame, {}});
 }
 
 void LinkOutbox::SendSoon(const std::shared_ptr<TextLink> &link, const QByteArray &frame)
 {
-    Add(Command{Command::Kind::SendSoon, link, frame});
+    if (!m_commands.empty()) {
+        Command &last = m_commands.back();
+        if (last.What == Command::Kind::SendSoon && last.Frame.constData() == frame.constData() &&
+            last.Frame.size() == frame.size()) {
+            last.More.push_back(link);
+            return;
+        }
+    }
+    Add(Command{Command::Kind::SendSoon, link, frame, {}});
 }
 
 void LinkOutbox::Close(const std::shared_ptr<TextLink> &link, bool graceful)
 {
-    Add(Command{graceful ? Command::Kind::CloseGracefully : Command::Kind::Close, link, {}});
+    Add(Command{graceful ? Command::Kind::CloseGracefully : Command::Kind::Close, link, {}, {}});
 }
 
 void LinkOutbox::HandshakeDone(const std::shared_ptr<TextLink> &link)
 {
-    Add(Command{Command::Kind::HandshakeDone, link, {}});
+    Add(Command{Command::Kind::HandshakeDone, link, {}, {}});
 }
 
 void LinkOutbox::Resume(const std::shared_ptr<TextLink> &link)
 {
-    Add(Command{Command::Kind::Resume, link, {}});
+    Add(Command{Command::Kind::Resume, link, {}, {}});
 }
 
 void LinkOutbox::Flush()
@@ -56,10 +64,9 @@ void LinkOutbox::Run(std::vector<Command> &commands, const std::shared_ptr<Held>
             link.Enqueue(std::move(command.Frame));
             break;
         case Command::Kind::SendSoon:
-            if (held->Delay.count() <= 0)
-                link.Enqueue(std::move(command.Frame));
-            else if (link.Hold(std::move(command.Frame)))
-                held->Links.push_back(std::move(command.Link));
+            for (std::shared_ptr<TextLink> &receiver : command.More)
+                Hold(receiver, command.Frame, *held);
+            Hold(command.Link, std::move(command.Frame), *held);
             break;
         case Command::Kind::Close:
             link.Close(false);
@@ -83,6 +90,14 @@ void LinkOutbox::Run(std::vector<Command> &commands, const std::shared_ptr<Held>
         if (!error)
             WriteHeld(*held);
     });
+}
+
+void LinkOutbox::Hold(std::shared_ptr<TextLink> &link, QByteArray frame, Held &held)
+{
+    if (held.Delay.count() <= 0)
+        link->Enqueue(std::move(frame));
+    else if (link->Hold(std::move(frame)))
+        held.Links.push_back(std::move(link));
 }
 
 void LinkOutbox::WriteHeld(Held &held)

@@ -55,6 +55,9 @@ private:
         Kind What;
         std::shared_ptr<TextLink> Link;
         QByteArray Frame;
+        // SendSoon: the further links of the same frame, given one after the other (a
+        // fan-out costs a pointer per receiver here, not a command).
+        std::vector<std::shared_ptr<TextLink>> More;
     };
 
     // The I/O thread's side: the links holding frames sent soon, and when they write.
@@ -69,6 +72,7 @@ private:
 
     void Add(Command command);
     static void Run(std::vector<Command> &commands, const std::shared_ptr<Held> &held);
+    static void Hold(std::shared_ptr<TextLink> &link, QByteArray frame, Held &held);
     static void WriteHeld(Held &held);
 
     asio::io_context &m_context;

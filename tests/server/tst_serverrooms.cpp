@@ -105,6 +105,7 @@ private Q_SLOTS:
     void chatRefusals_data();
     void chatRefusals();
     void chatRateIsBoundedPerMember();
+    void siteTextRestrictionStopsRoomChat();
     void countsReachDirectoryWatchersOnly();
     void roomStateAnswers();
     void privateRoomOwnRoomAndAdminCode();
@@ -671,6 +672,26 @@ void TestServerRooms::chatRateIsBoundedPerMember()
     QCOMPARE(fast->TakeAll(u"TechMsg1").size(), 1);
     QVERIFY(reader->Sync());
     QCOMPARE(reader->TakeAll(u"ChatMsg").size(), kBurst);
+}
+
+void TestServerRooms::siteTextRestrictionStopsRoomChat()
+{
+    // The site-wide switches the login hands out: text restricted.
+    ServerProcess quiet;
+    quiet.SetSetting(QStringLiteral("client/restrictions"), QStringLiteral("1000"));
+    QVERIFY(quiet.AddAccount(QStringLiteral("mute"), kPassword));
+    QCOMPARE(quiet.Admin({"category", "add", "Talk"}).ExitCode, 0);
+    QCOMPARE(quiet.Admin({"subcategory", "add", "Talk", "Chatter"}).ExitCode, 0);
+    QCOMPARE(quiet.Admin({"room", "add", "Quiet Room", "--subcategory", "Chatter"}).ExitCode, 0);
+    QVERIFY(quiet.Start());
+    TestClient mute(quiet.TextPort());
+    QVERIFY(mute.LogInWithList(QStringLiteral("mute"), kPassword));
+    mute.Send(u"JoinCatRoom", {"mute", "1", "Quiet Room", "", "0", ""});
+    QVERIFY(mute.Next(u"RJoinRoom"));
+    mute.Send(u"ChatMsg", {"Quiet Room", "mute", "hello"});
+    QVERIFY(mute.Sync());
+    QVERIFY(mute.TakeAll(u"ChatMsg").isEmpty());
+    QVERIFY(quiet.WaitForLog(QStringLiteral("refused: ChatMsg under a text restriction")));
 }
 
 void TestServerRooms::countsReachDirectoryWatchersOnly()
