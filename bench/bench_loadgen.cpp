@@ -5,7 +5,7 @@
 //   bench_loadgen --proto parlomex|irc --port N --server-pid PID --scenario relay|presence|idle|room
 //                 [--clients N] [--rates R1,R2,...] [--seconds S] [--rounds N] [--sample K]
 //                 [--prefix NAME] [--password TEXT] [--senders N] [--room NAME]
-//                 [--subcategory-id ID]
+//                 [--subcategory-id ID] [--login-window N]
 //   bench_loadgen --schedule-cost
 //
 // relay: clients in pairs, each sending private messages to its partner, at each rate
@@ -82,6 +82,9 @@ struct Options
     int Senders = 0; // room: 0 means every member
     std::string Room = "bench";
     std::string SubcategoryId = "1";
+    // Connections being opened and logged in at once; a server with a short accept
+    // queue (ngircd's is fixed) needs fewer.
+    int LoginWindow = 400;
     bool ScheduleCost = false;
 };
 
@@ -132,6 +135,8 @@ Options ParseOptions(int argc, char **argv)
             o.Room = value;
         else if (arg == "--subcategory-id")
             o.SubcategoryId = value;
+        else if (arg == "--login-window")
+            o.LoginWindow = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--rates") {
             o.Rates.clear();
             std::stringstream list(value);
@@ -584,7 +589,7 @@ private:
     // Connects and logs in every client, at most a window of them in progress at once.
     bool LogInAll(std::vector<double> &loginMs)
     {
-        const int window = 400;
+        const int window = m_o.LoginWindow;
         int started = 0;
         m_answered = 0;
         const qint64 deadline = NowNs() + 120'000'000'000LL;
