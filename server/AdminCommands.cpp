@@ -6,6 +6,8 @@
 #include "ContactStore.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "DirectoryAdmin.h"
+#include "RoomStore.h"
 #include "PasswordHasher.h"
 #include "ServerSettings.h"
 
@@ -163,6 +165,17 @@ int AdminCommands::Run(const CommandLine &line)
         problem = expect(3, {QStringLiteral("seconds")});
         if (problem.isEmpty())
             return OpenStore() ? BannerAdd(line) : 1;
+    } else if (DirectoryAdmin::Handles(command)) {
+        problem = line.CheckOptions(common + DirectoryAdmin::OptionsOf(command));
+        if (problem.isEmpty()) {
+            if (!OpenStore())
+                return 1;
+            RoomStore rooms(m_database->Connection());
+            DirectoryAdmin directory(rooms, *m_store, m_out);
+            problem = directory.Run(line);
+            if (problem.isEmpty())
+                return 0;
+        }
     } else {
         problem = QStringLiteral("unknown command \"%1\"; see --help").arg(words.join(u' '));
     }

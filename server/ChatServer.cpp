@@ -53,6 +53,12 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
       // unsent: far from the limit, and enough to keep the link busy.
       m_heldDelivery(m_offline, m_database, m_sessions, qMax<qint64>(1, settings.MaxOutputBytes / 4)),
       m_photos(m_sessions, m_writes),
+      m_roomListing(m_roomDirectory, [this](quint64 id) { return FindOpen(id); }),
+      m_rooms(settings, store, m_roomDirectory, m_roomListing, m_sessions, m_writes, m_clock,
+              [this](qint64 fromId, qint64 toId) {
+                  return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Invitation);
+              }),
+      m_roomChat(settings, m_roomDirectory, m_clock),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -63,6 +69,8 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
     if (!m_database.Start(dataDir, WriterOptions(settings), &m_databaseError) && m_databaseError.isEmpty())
         m_databaseError = QStringLiteral("unknown failure");
     m_clock.start();
+    if (QString roomError; m_databaseError.isEmpty() && !m_rooms.Load(&roomError))
+        m_databaseError = QStringLiteral("reading the room directory: %1").arg(roomError);
     for (int i = 0; i < io.Count(); ++i)
         m_outboxes.push_back(std::make_unique<LinkOutbox>(io.Context(i), [this] {
             // Sends from a timer or a password check: they leave at the next turn.
@@ -202,6 +210,32 @@ void ChatServer::RegisterCommands()
     // The profile photo: the client uploads the file, then names it.
     Register(QStringLiteral("UserPhotoClearOld"), false, true, bind(&m_photos, &PhotoService::ClearOld));
     Register(QStringLiteral("ChangeUserPhoto"), false, true, bind(&m_photos, &PhotoService::Change));
+
+    // Rooms: the directory, joining and leaving, presence, the room's state, chat.
+    Register(QStringLiteral("GetCategories"), false, true, bind(&m_roomListing, &RoomListing::GetCategories));
+    Register(QStringLiteral("GetSubCategories"), false, true, bind(&m_roomListing, &RoomListing::GetSubCategories));
+    Register(QStringLiteral("GetSubCategoriesRooms"), false, true,
+             bind(&m_roomListing, &RoomListing::GetSubCategoriesRooms));
+    Register(QStringLiteral("JoinCatRoom"), false, true, bind(&m_rooms, &RoomService::JoinFromList));
+    Register(QStringLiteral("JoinCatRoomF"), false, true, bind(&m_rooms, &RoomService::JoinFromList));
+    Register(QStringLiteral("JoinRoom"), false, true, bind(&m_rooms, &RoomService::JoinRoom));
+    Register(QStringLiteral("ExitRoom"), false, true, bind(&m_rooms, &RoomService::ExitRoom));
+    Register(QStringLiteral("ExitRoomF"), false, true, bind(&m_rooms, &RoomService::ExitRoom));
+    Register(QStringLiteral("GetChatUsers"), false, false, bind(&m_rooms, &RoomService::GetChatUsers));
+    // The "F" forms come from a room entered from the featured list; the answers are the same.
+    for (const QString &suffix : {QString(), QStringLiteral("F")}) {
+        Register(QStringLiteral("GetRoomProperties") + suffix, false, false,
+                 bind(&m_rooms, &RoomService::GetRoomProperties));
+        Register(QStringLiteral("GetRoomRate") + suffix, false, false, bind(&m_rooms, &RoomService::GetRoomRate));
+        Register(QStringLiteral("GetRoomNoOwner") + suffix, false, false, bind(&m_rooms, &RoomService::GetRoomNoOwner));
+    }
+    RegisterOwnNameAt(QStringLiteral("createPrivateRoom"), 4, bind(&m_rooms, &RoomService::CreatePrivateRoom));
+    Register(QStringLiteral("joinLinkRoom"), false, false, bind(&m_rooms, &RoomService::JoinLinkRoom));
+    Register(QStringLiteral("VerifyAdminCode"), false, true, bind(&m_rooms, &RoomService::VerifyAdminCode));
+    Register(QStringLiteral("UpdateopenRoomStatus"), false, true, bind(&m_rooms, &RoomService::OpenOwnRoom));
+    Register(QStringLiteral("GetRoomOwnerDetail"), false, true, bind(&m_rooms, &RoomService::GetOwnerDetail));
+    Register(QStringLiteral("ViewCList"), false, true, bind(&m_rooms, &RoomService::ViewContactList));
+    RegisterOwnNameAt(QStringLiteral("ChatMsg"), 2, bind(&m_roomChat, &RoomChat::ChatMsg));
 }
 
 void ChatServer::Deliver(std::vector<LinkEvent> &delivered)
@@ -262,6 +296,8 @@ ClientConnection *ChatServer::FindOpen(quint64 id) const
 
 void ChatServer::Closed(ClientConnection &connection)
 {
+    m_rooms.ConnectionClosed(connection);
+    m_roomListing.ConnectionClosed(connection.Id());
     m_logins.ConnectionClosed(connection);
     m_heldDelivery.ConnectionClosed(connection.Id());
     m_presence.Flush();
@@ -338,4 +374,6 @@ void ChatServer::KeepAlive()
     }
     m_logins.Prune();
     m_private.Prune();
+    m_rooms.Prune();
+    m_roomChat.Prune();
 }

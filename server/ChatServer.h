@@ -16,6 +16,10 @@
 #include "PhotoService.h"
 #include "PresenceService.h"
 #include "PrivateMessageService.h"
+#include "RoomChat.h"
+#include "RoomDirectory.h"
+#include "RoomListing.h"
+#include "RoomService.h"
 
 #include "net/LinkMailbox.h"
 #include "net/LinkOutbox.h"
@@ -114,6 +118,10 @@ private:
     PrivateMessageService m_private;
     HeldMessageDelivery m_heldDelivery;
     PhotoService m_photos;
+    RoomDirectory m_roomDirectory;
+    RoomListing m_roomListing;
+    RoomService m_rooms;
+    RoomChat m_roomChat;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -71,6 +71,49 @@ const QList<Migration> &Migrations()
           u" id BIGINT NOT NULL PRIMARY KEY,"
           u" text VARCHAR(255) NOT NULL,"
           u" seconds INTEGER NOT NULL)"}},
+        // The room directory. Names are unique: the client finds a sub-category's row
+        // by its name alone, and a room by its name.
+        {4,
+         {u"CREATE TABLE room_categories ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" name VARCHAR(50) NOT NULL UNIQUE,"
+          u" position INTEGER NOT NULL)",
+          u"CREATE TABLE room_subcategories ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" category_id BIGINT NOT NULL REFERENCES room_categories (id) ON DELETE CASCADE,"
+          u" name VARCHAR(50) NOT NULL UNIQUE,"
+          u" position INTEGER NOT NULL)",
+          u"CREATE TABLE rooms ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" number BIGINT NOT NULL UNIQUE,"
+          u" name VARCHAR(100) NOT NULL,"
+          u" name_key VARCHAR(400) NOT NULL UNIQUE,"
+          u" subcategory_id BIGINT NOT NULL REFERENCES room_subcategories (id),"
+          u" owner_id BIGINT REFERENCES accounts (id) ON DELETE SET NULL,"
+          u" lock_word VARCHAR(40) NOT NULL,"
+          u" admin_code VARCHAR(40) NOT NULL,"
+          u" codec VARCHAR(20) NOT NULL,"
+          u" welcome VARCHAR(400) NOT NULL,"
+          u" static_text VARCHAR(400) NOT NULL,"
+          u" rating VARCHAR(1) NOT NULL,"
+          u" colour BIGINT NOT NULL,"
+          u" min_users INTEGER NOT NULL,"
+          u" max_users INTEGER NOT NULL,"
+          u" url VARCHAR(250) NOT NULL,"
+          u" featured INTEGER NOT NULL,"
+          u" live INTEGER NOT NULL,"
+          u" comment VARCHAR(20) NOT NULL,"
+          u" banned_text VARCHAR(250) NOT NULL,"
+          u" status VARCHAR(1) NOT NULL)",
+          u"CREATE INDEX rooms_by_owner ON rooms (owner_id)",
+          u"CREATE TABLE room_admins ("
+          u" room_id BIGINT NOT NULL REFERENCES rooms (id) ON DELETE CASCADE,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" PRIMARY KEY (room_id, account_id))",
+          u"CREATE TABLE directory_revision ("
+          u" id INTEGER NOT NULL PRIMARY KEY,"
+          u" revision BIGINT NOT NULL)",
+          u"INSERT INTO directory_revision (id, revision) VALUES (1, 0)"}},
     };
     return migrations;
 }

@@ -4,6 +4,7 @@
 #include "ContactStore.h"
 #include "Database.h"
 #include "OfflineMessageStore.h"
+#include "RoomStore.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -23,10 +24,11 @@ public:
     // The stores on this thread's connection; only work posted here touches them.
     struct Stores
     {
-        explicit Stores(const QSqlDatabase &db) : Accounts(db), Contacts(db), Held(db) {}
+        explicit Stores(const QSqlDatabase &db) : Accounts(db), Contacts(db), Held(db), Rooms(db) {}
         AccountStore Accounts;
         ContactStore Contacts;
         OfflineMessageStore Held;
+        RoomStore Rooms;
     };
 
     DatabaseThread();

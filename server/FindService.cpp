@@ -59,10 +59,19 @@ void FindService::GetBanner(ClientConnection &connection, const WireMessage &mes
             DatabaseFailure::Log(connection, message.Command, m_contacts.Error());
         return;
     }
-    // The private conversation window asks under its own name and reads the answer
-    // under its own word; the fields are the same.
-    const QStringView word = message.Field(2) == u"Pirvate Message Wiindow" ? QStringView(u"prvMesageBanner")
-                                                                            : QStringView(u"addBuddyBanner");
-    connection.Send(BuildWireMessage(word, {banner->Text, QString::number(banner->Id), message.Field(2),
-                                            QString::number(banner->Seconds)}));
+    // Each window asks under its own name and reads the answer under its own word; the
+    // first four fields are the same. A room window (named "room_" and its room) finds
+    // the answer by the window name in field 5.
+    const QString place = message.Field(2);
+    QStringList fields{banner->Text, QString::number(banner->Id), place, QString::number(banner->Seconds)};
+    QStringView word = u"addBuddyBanner";
+    if (place == u"Pirvate Message Wiindow") {
+        word = u"prvMesageBanner";
+    } else if (place == u"Category List Window") {
+        word = u"ListCategoryBanner";
+    } else if (place.startsWith(u"room_")) {
+        word = u"Banner";
+        fields << place;
+    }
+    connection.Send(BuildWireMessage(word, fields));
 }

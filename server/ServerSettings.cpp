@@ -35,6 +35,11 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"private/message_burst", s.PrivateMessageBurst);
     visit(u"private/max_held_per_member", s.MaxHeldPrivateMessages);
     visit(u"private/max_held_per_sender", s.MaxHeldPerSender);
+    visit(u"rooms/max_message_chars", s.MaxRoomMessageChars);
+    visit(u"rooms/max_picture_bytes", s.MaxRoomPictureBytes);
+    visit(u"rooms/messages_per_second", s.RoomMessagesPerSecond);
+    visit(u"rooms/message_burst", s.RoomMessageBurst);
+    visit(u"rooms/reload_seconds", s.RoomReloadSeconds);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

@@ -52,6 +52,15 @@ struct ServerSettings
     int MaxHeldPrivateMessages = 100;
     int MaxHeldPerSender = 20;
 
+    // Rooms: the largest message HTML and picture accepted in room chat, the rate of
+    // room messages per member, and how often the directory is read again for the
+    // changes administration commands make (0: only at start).
+    int MaxRoomMessageChars = 51200;
+    int MaxRoomPictureBytes = 256 * 1024;
+    double RoomMessagesPerSecond = 5;
+    double RoomMessageBurst = 10;
+    double RoomReloadSeconds = 5;
+
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;
     int RefuseAfterFailures = 10;
