@@ -78,6 +78,7 @@ void RoomBot::Connected()
 void RoomBot::Disconnected()
 {
     m_inRoom = false;
+    m_joining = false;
     m_lineTimer->stop();
     if (!m_stopped && !m_retryTimer->isActive())
         m_retryTimer->start(m_timing.RetryMs);
@@ -98,16 +99,20 @@ void RoomBot::Read(const QByteArray &body)
                 return;
             }
             // As a confirmed room link joins: category, room, no lock word, visible.
+            m_joining = true;
             Send(u"JoinRoom", {m_account.Name, m_account.Category, m_account.Room, {}, QStringLiteral("0"), {}});
         } else if (message.Command == u"RJoinRoom" && message.Field(1).compare(m_account.Room, Qt::CaseInsensitive) == 0) {
             if (!m_inRoom) {
+                m_joining = false;
                 m_inRoom = true;
                 Send(u"GetChatUsers", {message.Field(1)});
                 ScheduleNextLine(m_timing.FirstLineMs);
                 Q_EMIT Joined();
             }
-        } else if (message.Command == u"RJoinRNO") {
-            Stop(QStringLiteral("joining ") + m_account.Room + QStringLiteral(" refused: ") + message.Field(1));
+        } else if (message.Command == u"RJoinRNO" || (m_joining && message.Command == u"RSysShowMsg")) {
+            // A wrong lock word, or the server's reason (no such room, full, ...).
+            Stop(QStringLiteral("joining ") + m_account.Room + QStringLiteral(" refused: ") +
+                 (message.Field(1).isEmpty() ? QStringLiteral("wrong lock word") : message.Field(1)));
             return;
         }
     }

@@ -58,6 +58,7 @@ private:
     TComClient *m_link = nullptr;
     QTimer *m_lineTimer = nullptr;
     QTimer *m_retryTimer = nullptr;
+    bool m_joining = false; // the join is sent and not answered yet
     bool m_inRoom = false;
     bool m_stopped = false;
     int m_nextLine = 0;
