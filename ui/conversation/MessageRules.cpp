@@ -11,14 +11,14 @@ const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-QString BreakLongWords(const QString &text)
+QString BreakLongWords(const QString &text, int width)
 {
-    if (text.size() <= 70 || text.contains(u' '))
+    if (width < 1 || text.size() <= width || text.contains(u' '))
         return text;
     QString result = text;
     // "Before character n" (counted from 1) is index n - 1; the inserted pairs count as
     // characters of the growing text.
-    for (qsizetype n = 70; result.size() >= n; n += 70)
+    for (qsizetype n = width; result.size() >= n; n += width)
         result.insert(n - 1, CrLf);
     return result;
 }

@@ -14,10 +14,11 @@ namespace MessageRules {
 // The longest text a message may carry before links and style markup are added.
 inline constexpr int MaxMessageCharacters = 51200;
 
-// A text longer than 70 characters without a blank gets a CR LF before character 70,
-// then before characters 140, 210 and so on of the growing text, so that one endless
-// word cannot stretch the peer's window. Other texts come back unchanged.
-QString BreakLongWords(const QString &text);
+// A text longer than `width` characters without a blank gets a CR LF before character
+// `width`, then before characters 2 * width, 3 * width and so on of the growing text, so
+// that one endless word cannot stretch the peer's window. Other texts come back
+// unchanged. Private messages break at 70, room messages at 50.
+QString BreakLongWords(const QString &text, int width = 70);
 
 // True for a text that sends nothing: empty, or one to three CR LF pairs only.
 bool IsBlank(const QString &text);

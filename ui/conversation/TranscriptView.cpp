@@ -275,12 +275,18 @@ void TranscriptView::ClearView()
 
 void TranscriptView::ClearTranscript()
 {
+    RemoveAllLines();
+    m_lines.append(QString());
+    ShowTranscript();
+}
+
+void TranscriptView::RemoveAllLines()
+{
     m_lines.clear();
     QPalette page = palette();
     page.setColor(QPalette::Base, Qt::white);
     setPalette(page);
-    m_lines.append(QString());
-    ShowTranscript();
+    RebuildDocument();
 }
 
 QString TranscriptView::PlainText() const
@@ -343,9 +349,9 @@ void TranscriptView::ScrollToEnd()
 
 // Pictures
 
-QString TranscriptView::CachedPicturePath(const QString &url) const
+QString TranscriptView::SafePictureName(const QString &source)
 {
-    QString name = FileNameOfPath(url);
+    QString name = FileNameOfPath(source);
     for (QChar &c : name) {
         const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
                            c == u'.' || c == u'-' || c == u'_';
@@ -354,7 +360,13 @@ QString TranscriptView::CachedPicturePath(const QString &url) const
     }
     if (name.isEmpty() || name.count(u'.') == name.size())
         return QString();
-    return m_dm.ProgramFolder() + Folder::WebImages + u'/' + name;
+    return name;
+}
+
+QString TranscriptView::CachedPicturePath(const QString &url) const
+{
+    const QString name = SafePictureName(url);
+    return name.isEmpty() ? QString() : m_dm.ProgramFolder() + Folder::WebImages + u'/' + name;
 }
 
 QImage TranscriptView::CachedPicture(const QString &path)

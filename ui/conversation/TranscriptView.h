@@ -64,6 +64,8 @@ public:
     void ClearView();
     // "&Clear My Text Chat": no lines, white background, one empty line shown.
     void ClearTranscript();
+    // No lines at all and an empty view on a white background.
+    void RemoveAllLines();
 
     const QStringList &Lines() const { return m_lines; }
 
@@ -96,6 +98,10 @@ public:
     // every character other than letters, digits, ".", "-" and "_" made "_"; empty when
     // nothing safe is left.
     QString CachedPicturePath(const QString &url) const;
+    // The last part of a picture's source or URL with every character other than
+    // letters, digits, ".", "-" and "_" made "_"; empty when nothing safe is left (no
+    // name, or dots only).
+    static QString SafePictureName(const QString &source);
 
 public Q_SLOTS:
     void ChMemoGetTimerTimer();
