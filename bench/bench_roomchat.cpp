@@ -1,14 +1,17 @@
 // One member's line arriving in a room's chat pane that already holds 1000 lines, as the
-// user sees it: the line in the pane, the oldest out, the pane scrolled to the end and
-// painted. The floor, measured in the same run, is what the pane would cost if it
+// user sees it: the room's text chat handed the server's ChatMsg (ShowChatMessage: the
+// sender's name part replaced, smileys, the line in the pane, the oldest out), the pane
+// scrolled to the end and painted. The floor, measured in the same run, is what the pane would cost if it
 // reloaded the whole history for each line (the plain way): one reload of the 1000
 // lines into a pane of the same kind. Goal: at most 1 ms per line.
 
 #include "ClientBench.h"
-#include "HtmlHelpers.h"
+#include "MessageBoxDialogs.h"
+#include "DesktopShell.h"
+#include "RoomChatPane.h"
+#include "RoomTextChat.h"
 #include "TDM.h"
 #include "TResForm.h"
-#include "TranscriptView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,9 +24,10 @@
 
 namespace {
 
-// A room's lines: several members, each with the composer's face, size, colour and
-// styles, a smiley now and then, a link, a line broken with Ctrl+Enter, a long one.
-QString MessageHtml(int i)
+// A room's lines as their senders compose them: the name part, then the composer's
+// face, size, colour and styles, a smiley now and then, a link, a line broken with
+// Ctrl+Enter, a long one.
+QString MessageHtml(const QString &sender, int i)
 {
     static const char16_t *texts[] = {
         u"hello everyone :-)",
@@ -50,24 +54,14 @@ QString MessageHtml(int i)
         open.prepend(QStringLiteral("<i>"));
         close.append(QStringLiteral("</i>"));
     }
-    return open + text + close;
+    return QStringLiteral("<font size=\"3\" color=\"green\"><b>") + sender + QStringLiteral(": </b></font>") + open +
+           text + close;
 }
 
 QString Sender(int i)
 {
     static const char *names[] = {"anna", "bob_the_builder", "carla", "dmitri", "eve", "fernando"};
     return QString::fromLatin1(names[i % 6]);
-}
-
-// What a room window makes of a member's line before it joins the history: the
-// sender's name in front (own or other colour), smiley codes as pictures.
-QString RoomLine(TDM &dm, TResForm &res, const QString &sender, const QString &html)
-{
-    const QString colour = sender == dm.OwnName ? QStringLiteral("green") : QStringLiteral("blue");
-    const QString text = SmileysToHtml(html, dm.SiteAddress, dm.ProgramFolder(),
-                                       [&res](int n) { return res.SmileyPicture(n); });
-    return QStringLiteral("<b><font size=2 color=") + colour + u'>' + sender.toHtmlEscaped() +
-           QStringLiteral(": </font></b>") + text + QStringLiteral("<br> ");
 }
 
 double Median(std::vector<double> values)
@@ -82,7 +76,7 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-void ShowEnd(TranscriptView &view)
+void ShowEnd(RoomChatPane &view)
 {
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     view.viewport()->repaint();
@@ -104,15 +98,19 @@ int main(int argc, char **argv)
     TResForm res(dm);
     dm.OwnName = QStringLiteral("anna");
 
-    TranscriptView pane(dm, res);
-    pane.resize(560, 380);
-    pane.show();
+    MessageBoxDialogs dialogs;
+    DesktopShell shell;
+    RoomTextChat chat(dm, res, dialogs, shell);
+    chat.SetRoom(QStringLiteral("Lobby"));
+    chat.resize(560, 460);
+    chat.show();
+    RoomChatPane &pane = *chat.ChMemo;
     int next = 0;
-    for (; next < TranscriptView::MaxLines; ++next)
-        pane.AddLine(RoomLine(dm, res, Sender(next), MessageHtml(next)));
+    for (; next < RoomChatPane::MaxLines; ++next)
+        chat.ShowChatMessage(Sender(next), MessageHtml(Sender(next), next), QString());
 
-    // Floor: the whole 1000-line history reloaded into a pane of the same size.
-    TranscriptView reload(dm, res);
+    // Floor: the whole 1000-line history reloaded into a pane of the same kind and size.
+    RoomChatPane reload(dm, res);
     reload.resize(pane.size());
     reload.show();
     std::vector<double> reloads;
@@ -129,21 +127,21 @@ int main(int argc, char **argv)
     std::vector<double> appends;
     for (int round = 0; round < lines; ++round, ++next) {
         const QString sender = Sender(next);
-        const QString html = MessageHtml(next);
+        const QString html = MessageHtml(sender, next);
         clock.start();
-        pane.AddLine(RoomLine(dm, res, sender, html));
+        chat.ShowChatMessage(sender, html, QString());
         ShowEnd(pane);
         appends.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    if (pane.Lines().size() != TranscriptView::MaxLines) {
-        std::fprintf(stderr, "bench_roomchat: the pane holds %lld lines, not %d\n", (long long)pane.Lines().size(),
-                     TranscriptView::MaxLines);
+    if (chat.LineCount() != RoomChatPane::MaxLines) {
+        std::fprintf(stderr, "bench_roomchat: the pane holds %d lines, not %d\n", chat.LineCount(),
+                     RoomChatPane::MaxLines);
         return 1;
     }
 
     const double floor = Median(reloads);
     const double append = Median(appends);
-    std::printf("room chat pane of %d lines, %dx%d\n", TranscriptView::MaxLines, pane.width(), pane.height());
+    std::printf("room chat pane of %d lines, %dx%d\n", RoomChatPane::MaxLines, pane.width(), pane.height());
     std::printf("floor:  whole reload of the history     median %8.3f ms (%zu runs)\n", floor, reloads.size());
     std::printf("append: one line added, oldest dropped  median %8.3f ms, 90th percentile %.3f ms (%zu lines)\n",
                 append, Percentile(appends, 0.9), appends.size());
