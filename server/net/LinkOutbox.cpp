@@ -36,12 +36,8 @@ void LinkOutbox::Flush()
 {
     if (m_commands.empty())
         return;
-    // The next turn likely gathers as many (a room's fan-out): room for them at once
-    // rather than growing from nothing again.
-    const size_t gathered = m_commands.size();
     asio::post(m_context, [commands = std::move(m_commands)]() mutable { Run(commands); });
-    m_commands = {};
-    m_commands.reserve(gathered);
+    m_commands.clear();
 }
 
 void LinkOutbox::Run(std::vector<Command> &commands)

@@ -210,11 +210,7 @@ void TextLink::Wrote(const asio::error_code &error, std::size_t bytes)
         WriteMore();
         return;
     }
-    // An idle connection keeps no output memory beyond a few slots: a member who gets a
-    // frame now and then (a busy room) would otherwise free and allocate the list for
-    // every frame.
-    if (m_output.capacity() > kKeptOutputSlots)
-        m_output = QList<QByteArray>();
+    m_output = QList<QByteArray>(); // an idle connection keeps no output memory
     if (m_state == State::Draining)
         Finish(QString());
 }

@@ -83,7 +83,6 @@ private:
     FrameAssembler m_frames;
     RequestRateLimiter m_budget;
 
-    static constexpr qsizetype kKeptOutputSlots = 8;
     QList<QByteArray> m_output;   // frames not yet written, oldest first
     qsizetype m_headOffset = 0;   // bytes of the first frame already written
     qint64 m_unsent = 0;
