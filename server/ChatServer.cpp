@@ -78,7 +78,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                 return;
             m_flushQueued = true;
             QMetaObject::invokeMethod(this, &ChatServer::FlushOutboxes, Qt::QueuedConnection);
-        }));
+        }, std::chrono::microseconds(qint64(settings.FanOutHoldMs * 1000))));
     m_keepAlive.setInterval(int(settings.KeepAliveSeconds * 1000));
     connect(&m_keepAlive, &QTimer::timeout, this, &ChatServer::KeepAlive);
     RegisterCommands();

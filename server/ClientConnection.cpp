@@ -121,6 +121,14 @@ void ClientConnection::SendFrame(const QByteArray &frame)
     m_outbox.Send(m_link, frame);
 }
 
+void ClientConnection::SendFrameSoon(const QByteArray &frame)
+{
+    if (m_stage == Stage::Closed)
+        return;
+    m_queuedBytes += frame.size();
+    m_outbox.SendSoon(m_link, frame);
+}
+
 void ClientConnection::Written(qint64 totalBytes)
 {
     if (totalBytes <= m_writtenBytes)

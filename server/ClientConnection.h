@@ -63,6 +63,9 @@ public:
     void Send(const QByteArray &wireText);
     // Writes a frame sealed once for several receivers: the bytes are shared, not copied.
     void SendFrame(const QByteArray &frame);
+    // The same, for a frame that may wait a moment to leave with others (a room's
+    // chat): many messages to one connection then cost one write.
+    void SendFrameSoon(const QByteArray &frame);
 
     qint64 IdleMs() const { return m_clock.elapsed() - m_lastTrafficMs; }
     // Since the handshake was accepted; 0 before it.

@@ -64,5 +64,5 @@ void RoomChat::ChatMsg(ClientConnection &connection, const WireMessage &message)
         return;
     }
     for (const RoomMember &member : room->Members)
-        member.Connection->SendFrame(frame);
+        member.Connection->SendFrameSoon(frame);
 }

@@ -22,7 +22,8 @@ struct RoomMember
     int Level = 0;
     qint64 Colour = 0;
     QString FlagIndex;
-    bool Admin = false;     // the room's owner, or came in with its admin code
+    bool Admin = false;     // the room's owner, or came in with its admin code: the flag its clients get
+    bool Moderates = false; // has the room admin's controls, as the client's room window decides
     bool Invisible = false; // only members who may see it are told it is here
     QString Restrictions = QStringLiteral("0000"); // text, video, voice, all media in this room
     QString Hand = QStringLiteral("0");

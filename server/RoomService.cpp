@@ -23,6 +23,7 @@
 namespace {
 
 const QString kPrivateRooms = QStringLiteral("Private Rooms");
+const QString kPublicPrivateRooms = QStringLiteral("Public private Rooms");
 constexpr int kMaxRoomNameChars = 100;
 // Wrong lock words and admin codes: a few at once, then one every ten seconds.
 constexpr double kGuessBurst = 5;
@@ -93,14 +94,20 @@ void RoomService::Reload()
     const std::optional<qint64> revision = rooms.Revision();
     if (!revision || revision == m_revision)
         return;
+    if (ReadDirectory())
+        m_revision = revision;
+}
+
+bool RoomService::ReadDirectory()
+{
+    RoomStore rooms(m_store.Connection());
     std::optional<DirectoryContents> contents = rooms.Load();
     if (!contents) {
         LogLine(QStringLiteral("rooms: reading the directory again failed: %1").arg(rooms.Error()));
-        return;
+        return false;
     }
-    m_revision = revision;
     const QList<RoomDirectory::Change> changes = m_directory.Replace(std::move(*contents));
-    LogLine(QStringLiteral("rooms: directory read again (revision %1)").arg(*revision));
+    LogLine(QStringLiteral("rooms: directory read again"));
     for (const RoomDirectory::Change &change : changes) {
         const LiveRoom *room = m_directory.Room(change.RoomId);
         if (!room || room->Members.empty())
@@ -114,6 +121,7 @@ void RoomService::Reload()
         for (const RoomMember &member : room->Members)
             member.Connection->SendFrame(frame);
     }
+    return true;
 }
 
 LiveRoom *RoomService::RoomOf(const WireMessage &message, int first, int second)
@@ -226,11 +234,12 @@ void RoomService::Join(ClientConnection &connection, LiveRoom &room, const JoinR
     member.Colour = account.Colour;
     member.FlagIndex = account.Country;
     member.Admin = owner || codeRight;
+    member.Moderates = RoomRules::WindowTreatsAsAdmin(account.Level, member.Admin, m_directory.CategoryNameOf(record));
     member.Invisible = request.Invisible && RoomRules::MayEnterInvisibly(account.Level);
     const RoomMember joined = member;
     m_directory.Enter(room, std::move(member));
     connection.Log(QStringLiteral("joined room %1%2%3")
-                       .arg(record.Name, joined.Admin ? QStringLiteral(" as its admin") : QString(),
+                       .arg(record.Name, joined.Moderates ? QStringLiteral(" as a room admin") : QString(),
                             joined.Invisible ? QStringLiteral(" invisibly") : QString()));
 
     connection.Send(JoinAnswer(room, joined));
@@ -344,10 +353,9 @@ void RoomService::CreatePrivateRoom(ClientConnection &connection, const WireMess
 {
     const AccountRecord &account = connection.CurrentSession()->Account;
     const QString name = message.Field(2);
-    const RoomSubCategory *sub = m_directory.SubCategoryNamed(kPrivateRooms);
-    if (message.Field(1).compare(kPrivateRooms, Qt::CaseInsensitive) != 0 || !sub) {
+    if (message.Field(1).compare(kPrivateRooms, Qt::CaseInsensitive) != 0) {
         Refuse(connection, QStringLiteral("createPrivateRoom in %1").arg(LogSafe(message.Field(1))),
-               QStringLiteral("Private rooms cannot be made just now."));
+               QStringLiteral("Private rooms are made in %1 only.").arg(kPrivateRooms));
         return;
     }
     if (RoomNameProblem(name)) {
@@ -361,15 +369,17 @@ void RoomService::CreatePrivateRoom(ClientConnection &connection, const WireMess
                    QStringLiteral("The room name %1 is taken.").arg(name));
         return; // the member's own room exists already
     }
+    const RoomSubCategory *sub = m_directory.SubCategoryNamed(kPrivateRooms);
     const QList<LiveRoom *> owned = m_directory.RoomsOwnedBy(account.Id);
-    if (std::any_of(owned.cbegin(), owned.cend(), [&](const LiveRoom *r) { return r->Record.SubCategoryId == sub->Id; })) {
+    if (sub && std::any_of(owned.cbegin(), owned.cend(),
+                           [&](const LiveRoom *r) { return r->Record.SubCategoryId == sub->Id; })) {
         Refuse(connection, QStringLiteral("createPrivateRoom: already owns a private room"),
                QStringLiteral("You have a private room already."));
         return;
     }
     RoomRecord record;
     record.Name = name;
-    record.SubCategoryId = sub->Id;
+    record.SubCategoryId = sub ? sub->Id : 0;
     record.OwnerId = account.Id;
     record.Owner = account.Name;
     struct Created
@@ -382,7 +392,11 @@ void RoomService::CreatePrivateRoom(ClientConnection &connection, const WireMess
         connection,
         [record](DatabaseThread::Stores &stores) {
             Created created{false, record, QString()};
-            created.Ok = stores.Rooms.AddRoom(created.Room);
+            // A directory without the private rooms' place gets it: the client always
+            // makes its private room there.
+            if (created.Room.SubCategoryId == 0)
+                created.Room.SubCategoryId = stores.Rooms.EnsureSubCategory(kPublicPrivateRooms, kPrivateRooms);
+            created.Ok = created.Room.SubCategoryId > 0 && stores.Rooms.AddRoom(created.Room);
             if (!created.Ok)
                 created.Error = stores.Rooms.Error();
             return created;
@@ -393,7 +407,10 @@ void RoomService::CreatePrivateRoom(ClientConnection &connection, const WireMess
                     DatabaseFailure::Answer(*now, QStringLiteral("createPrivateRoom"), created.Error);
                 return;
             }
-            m_directory.AddRoom(created.Room);
+            if (!m_directory.SubCategory(created.Room.SubCategoryId))
+                ReadDirectory();
+            else
+                m_directory.AddRoom(created.Room);
             if (now)
                 now->Log(QStringLiteral("made private room %1 (number %2)").arg(created.Room.Name).arg(created.Room.Number));
         });

@@ -93,6 +93,8 @@ private:
     LiveRoom *RoomOf(const WireMessage &message, int first, int second);
     bool TakeGuess(ClientConnection &connection);
     void Reload();
+    // Reads the whole directory and applies it; false when the database failed.
+    bool ReadDirectory();
 
     const ServerSettings &m_settings;
     AccountStore &m_store;

@@ -177,3 +177,25 @@ bool RoomStore::SetStatus(qint64 roomId, const QString &status)
 {
     return Run(QStringLiteral("UPDATE rooms SET status = ? WHERE id = ?"), {Text(status), roomId});
 }
+
+qint64 RoomStore::EnsureSubCategory(const QString &category, const QString &subCategory)
+{
+    const auto idOf = [this](const QString &sql, const QVariantList &values) -> std::optional<qint64> {
+        const PreparedStatements::Result query = m_statements.Run(sql, values);
+        if (!query) {
+            m_error = m_statements.Error();
+            return std::nullopt;
+        }
+        return query->next() ? query->value(0).toLongLong() : 0;
+    };
+    const std::optional<qint64> existing =
+        idOf(QStringLiteral("SELECT id FROM room_subcategories WHERE name = ?"), {subCategory});
+    if (!existing || *existing > 0)
+        return existing.value_or(0);
+    std::optional<qint64> categoryId = idOf(QStringLiteral("SELECT id FROM room_categories WHERE name = ?"), {category});
+    if (!categoryId)
+        return 0;
+    if (*categoryId == 0 && (categoryId = AddCategory(category)) == 0)
+        return 0;
+    return AddSubCategory(*categoryId, subCategory);
+}

@@ -60,6 +60,9 @@ struct ServerSettings
     double RoomMessagesPerSecond = 5;
     double RoomMessageBurst = 10;
     double RoomReloadSeconds = 5;
+    // How long a room message may wait for others to the same member, so that they
+    // leave in one write (0: each at once).
+    double FanOutHoldMs = 10;
 
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;

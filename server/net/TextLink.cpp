@@ -16,6 +16,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerTurn = 4;
 // Frames gathered into one write (well under IOV_MAX).
 constexpr std::size_t kGather = 64;
+constexpr qsizetype kKeptOutputSlots = 64;
 // Written output is reported at least this often while a long queue drains, and
 // whenever the queue empties.
 constexpr qint64 kReportEveryBytes = 64 * 1024;
@@ -168,6 +169,29 @@ void TextLink::Enqueue(QByteArray frame)
         WriteMore();
 }
 
+bool TextLink::Hold(QByteArray frame)
+{
+    if (m_state != State::Open || frame.isEmpty())
+        return false;
+    m_unsent += frame.size();
+    m_output.append(std::move(frame));
+    if (m_unsent > m_settings.MaxOutputBytes) {
+        Finish(QStringLiteral("refused: more than %1 bytes unsent").arg(m_settings.MaxOutputBytes));
+        return false;
+    }
+    if (m_writing || m_holding)
+        return false;
+    m_holding = true;
+    return true;
+}
+
+void TextLink::WriteHeld()
+{
+    m_holding = false;
+    if (m_state != State::Finished && !m_writing && !m_output.isEmpty())
+        WriteMore();
+}
+
 void TextLink::WriteMore()
 {
     Gathered gathered;
@@ -210,7 +234,12 @@ void TextLink::Wrote(const asio::error_code &error, std::size_t bytes)
         WriteMore();
         return;
     }
-    m_output = QList<QByteArray>(); // an idle connection keeps no output memory
+    // An idle connection keeps no more than a small queue's memory: a busy one does not
+    // allocate it again for every write.
+    if (m_output.capacity() > kKeptOutputSlots)
+        m_output = QList<QByteArray>();
+    else
+        m_output.clear();
     if (m_state == State::Draining)
         Finish(QString());
 }

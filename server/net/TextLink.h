@@ -43,6 +43,10 @@ public:
     // On the link's thread only.
     void Start();
     void Enqueue(QByteArray frame);
+    // Queues a frame without writing yet; true when nothing else will write it, so the
+    // caller must call WriteHeld later (other frames, or a write under way, take it).
+    bool Hold(QByteArray frame);
+    void WriteHeld();
     // graceful: what is queued is written first (at most for five seconds).
     void Close(bool graceful);
     void HandshakeDone();
@@ -80,6 +84,7 @@ private:
     bool m_awaitingMain = false;  // the last read's messages are with the main thread
     bool m_handshakeDone = false;
     bool m_writing = false;
+    bool m_holding = false; // frames wait for WriteHeld
     FrameAssembler m_frames;
     RequestRateLimiter m_budget;
 

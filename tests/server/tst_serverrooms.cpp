@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void countsReachDirectoryWatchersOnly();
     void roomStateAnswers();
     void privateRoomOwnRoomAndAdminCode();
+    void privateRoomOnAServerWithoutDirectory();
     void roomLinkFollowsTheContactsRoom();
     void bannersForDirectoryAndRoomWindows();
     void administrationCommands_data();
@@ -362,6 +364,10 @@ void TestServerRooms::joining()
     const WireMessage joined = *member->Next(u"RJoinRoom");
     const QString room = joined.Field(1);
     QCOMPARE(joined.Field(2), adminFlag);
+    // The room admin's rights follow the flag, or the level from 2 on.
+    const bool admin = adminFlag == u"1" || level >= 2;
+    QVERIFY(m_server->WaitForLog(QStringLiteral("name=\"%1\" joined room %2%3")
+                                     .arg(own, room, admin ? QStringLiteral(" as a room admin") : QStringLiteral("\n"))));
     QCOMPARE(joined.Field(3), QString("Africa")); // the top-level category
     QCOMPARE(joined.Field(5), QString("0000"));
     if (room == u"Join Room") {
@@ -583,6 +589,9 @@ void TestServerRooms::chatReachesEveryMemberAsOneEnvelope()
                                         "size=\"3\" color=\"#FF0000\">hello &lt everyone</font></b>")
                              .arg(a->View.OwnName);
     a->Send(u"ChatMsg", {room, a->View.OwnName, html});
+    // A message that may wait to leave with others still comes before a later answer.
+    QVERIFY(a->Sync());
+    QCOMPARE(a->Pending(), QStringList({"ChatMsg", "R_CLIENT_GETVER"}));
     QList<QByteArray> envelopes;
     for (int i = 0; i < 3; ++i) {
         const std::optional<WireMessage> message = members[i]->Next(u"ChatMsg");
@@ -591,7 +600,7 @@ void TestServerRooms::chatReachesEveryMemberAsOneEnvelope()
         QCOMPARE(message->Field(2), a->View.OwnName);
         QCOMPARE(message->Field(3), html);
         QVERIFY(!bodies[i].isEmpty());
-        envelopes << bodies[i].last();
+        envelopes << bodies[i].first(); // the first to arrive since the message was sent
     }
     QCOMPARE(envelopes[1], envelopes[0]);
     QCOMPARE(envelopes[2], envelopes[0]);
@@ -776,6 +785,45 @@ void TestServerRooms::privateRoomOwnRoomAndAdminCode()
     const std::optional<WireMessage> admitted = guest->Next(u"RJoinRoom");
     QVERIFY(admitted);
     QCOMPARE(admitted->Field(2), QString("1"));
+    // In a "Public private Rooms" room only level 4 and above get the admin's controls,
+    // the flag notwithstanding (the client's rule).
+    QVERIFY(m_server->WaitForLog(QStringLiteral("name=\"%1\" joined room %2\n").arg(guest->View.OwnName, roomName)));
+
+    // The admin-code dialog lists the member's contacts to choose the owner from.
+    auto lister = NewMember("chooser");
+    QVERIFY(lister);
+    QVERIFY(m_server->AddContact(lister->View.OwnName, own));
+    QVERIFY(m_server->AddContact(lister->View.OwnName, thief->View.OwnName));
+    lister->Link.SetActive(false);
+    QVERIFY(lister->WaitDisconnected());
+    QVERIFY(lister->LogIn(lister->View.OwnName, kPassword)); // its list is read at login
+    lister->Send(u"ViewCList", {lister->View.OwnName});
+    QVERIFY(lister->Sync());
+    QStringList names;
+    for (const QStringList &row : Rows(*lister, u"RViewCList"))
+        names << row.value(0);
+    QStringList expected{own, thief->View.OwnName};
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QCOMPARE(names, expected);
+}
+
+void TestServerRooms::privateRoomOnAServerWithoutDirectory()
+{
+    // The client always makes its private room in "Private Rooms": a server whose
+    // directory lacks it makes that place first.
+    ServerProcess bare;
+    QVERIFY(bare.AddAccount(QStringLiteral("solo"), kPassword));
+    QVERIFY(bare.Start());
+    TestClient solo(bare.TextPort());
+    QVERIFY(solo.LogInWithList(QStringLiteral("solo"), kPassword));
+    const QString room = QStringLiteral("solo My Private Room");
+    solo.Send(u"createPrivateRoom", {"Private Rooms", room, "", "solo", "0", "", "", ""});
+    solo.Send(u"JoinRoom", {"solo", "Private Rooms", room, "", "0", ""});
+    const std::optional<WireMessage> joined = solo.Next(u"RJoinRoom");
+    QVERIFY(joined);
+    QCOMPARE(joined->Field(1), room);
+    QCOMPARE(joined->Field(3), QString("Public private Rooms"));
+    QVERIFY(!solo.Pending().contains("RSysShowMsg"));
 }
 
 void TestServerRooms::roomLinkFollowsTheContactsRoom()
