@@ -2,15 +2,24 @@
 // thread over epoll, for measuring a server side by side with another one doing the
 // same work (scripts/bench-servers runs it against parlomexd and inspircd).
 //
-//   bench_loadgen --proto parlomex|irc --port N --server-pid PID --scenario relay|presence|idle
+//   bench_loadgen --proto parlomex|irc --port N --server-pid PID --scenario relay|presence|idle|room
 //                 [--clients N] [--rates R1,R2,...] [--seconds S] [--rounds N] [--sample K]
-//                 [--prefix NAME] [--password TEXT]
+//                 [--prefix NAME] [--password TEXT] [--senders N] [--room NAME]
+//                 [--subcategory-id ID] [--login-window N]
 //   bench_loadgen --schedule-cost
 //
 // relay: clients in pairs, each sending private messages to its partner, at each rate
 // in turn (messages a second in all) until a rate does not hold (something lost, or a
 // 99th percentile of 100 ms or more). presence: clients-1 watchers of the last client,
-// which changes its presence once per round. idle: clients log in and stay.
+// which changes its presence once per round. idle: clients log in and stay. room: every
+// client joins one room (IRC: one channel) and the first `senders` of them take turns
+// saying a line in it at each rate; every member counts what reaches it.
+//
+// A room line reaches the other members, and in Parlomex the sender too (the sender's
+// client shows only the server's copy), while an IRC server does not echo it. So the
+// room lines count deliveries to the others for both: offered = lines x (members - 1),
+// and a Parlomex member's own copy is expected on top and taken off what it counted
+// (echo= in the line); a missing own copy therefore shows as a lost delivery.
 //
 // Each step prints one line of key=value fields: offered, delivered, lost, p50_ms, p99_ms,
 // cpu_us (server CPU per delivery, from /proc/PID/stat), rss_kb (the server's resident
@@ -55,7 +64,7 @@
 namespace {
 
 enum class Proto { Parlomex, Irc };
-enum class Scenario { Relay, Presence, Idle };
+enum class Scenario { Relay, Presence, Idle, Room };
 
 struct Options
 {
@@ -70,6 +79,12 @@ struct Options
     int Sample = 16;
     std::string Prefix = "u";
     std::string Password = "bench-password";
+    int Senders = 0; // room: 0 means every member
+    std::string Room = "bench";
+    std::string SubcategoryId = "1";
+    // Connections being opened and logged in at once; a server with a short accept
+    // queue (ngircd's is fixed) needs fewer.
+    int LoginWindow = 400;
     bool ScheduleCost = false;
 };
 
@@ -94,7 +109,10 @@ Options ParseOptions(int argc, char **argv)
         if (arg == "--proto")
             o.Protocol = value == "irc" ? Proto::Irc : Proto::Parlomex;
         else if (arg == "--scenario")
-            o.Kind = value == "presence" ? Scenario::Presence : value == "idle" ? Scenario::Idle : Scenario::Relay;
+            o.Kind = value == "presence" ? Scenario::Presence
+                     : value == "idle"   ? Scenario::Idle
+                     : value == "room"   ? Scenario::Room
+                                         : Scenario::Relay;
         else if (arg == "--port")
             o.Port = std::atoi(value.c_str());
         else if (arg == "--server-pid")
@@ -111,6 +129,14 @@ Options ParseOptions(int argc, char **argv)
             o.Prefix = value;
         else if (arg == "--password")
             o.Password = value;
+        else if (arg == "--senders")
+            o.Senders = std::max(0, std::atoi(value.c_str()));
+        else if (arg == "--room")
+            o.Room = value;
+        else if (arg == "--subcategory-id")
+            o.SubcategoryId = value;
+        else if (arg == "--login-window")
+            o.LoginWindow = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--rates") {
             o.Rates.clear();
             std::stringstream list(value);
@@ -267,6 +293,8 @@ public:
             return RelaySteps();
         case Scenario::Presence:
             return PresenceRounds();
+        case Scenario::Room:
+            return RoomSteps();
         }
         return 0;
     }
@@ -420,7 +448,7 @@ private:
             ++c.Deliveries;
             ++m_delivered;
             if (++m_seen % m_o.Sample == 0)
-                Sampled(unit);
+                Sampled(c, unit);
             return;
         }
         if (m_o.Protocol == Proto::Parlomex) {
@@ -434,6 +462,9 @@ private:
                 }
                 if (message.Command == u"RLogin" && message.Field(1) != u"OK")
                     Fail("login refused for " + c.Name + ": " + message.Field(2).toStdString());
+                if (message.Command == u"RJoinRNO")
+                    Fail("joining the room refused for " + c.Name + ": " +
+                         (message.Field(1) + u' ' + message.Field(2)).toStdString());
                 if (!c.WaitingFor.empty() && message.Command == QString::fromStdString(c.WaitingFor))
                     Answered(c);
             }
@@ -460,7 +491,7 @@ private:
 
     // A delivery opened for its latency: the send time travels as "t=NANOSECONDS" in
     // a message; a presence change is timed from when it was sent.
-    void Sampled(std::string_view unit)
+    void Sampled(const Client &receiver, std::string_view unit)
     {
         const qint64 now = NowNs();
         qint64 sent = 0;
@@ -470,7 +501,12 @@ private:
                 OpeningCache::ThisThread().OpenFrameBody(QByteArray(unit.data(), qsizetype(unit.size())));
             WireMessage message;
             if (text && NextWireMessage(*text, message)) {
-                if (m_o.Kind == Scenario::Relay && message.Command == u"PrivMsg") {
+                if (m_o.Kind == Scenario::Room && message.Command == u"ChatMsg") {
+                    expected = true;
+                    sent = SentTime(message.Field(3).toStdString());
+                    if (message.Field(2) == QString::fromStdString(receiver.Name))
+                        ++m_echoSampled;
+                } else if (m_o.Kind == Scenario::Relay && message.Command == u"PrivMsg") {
                     expected = true;
                     sent = SentTime(message.Field(2).toStdString());
                 } else if (m_o.Kind == Scenario::Presence && message.Command == u"RSET_STATUS") {
@@ -478,7 +514,8 @@ private:
                 }
             }
         } else {
-            if (m_o.Kind == Scenario::Relay && unit.find(" PRIVMSG ") != std::string_view::npos) {
+            if ((m_o.Kind == Scenario::Relay || m_o.Kind == Scenario::Room) &&
+                unit.find(" PRIVMSG ") != std::string_view::npos) {
                 expected = true;
                 sent = SentTime(unit);
             } else if (m_o.Kind == Scenario::Presence && unit.find(" NICK ") != std::string_view::npos) {
@@ -552,7 +589,7 @@ private:
     // Connects and logs in every client, at most a window of them in progress at once.
     bool LogInAll(std::vector<double> &loginMs)
     {
-        const int window = 400;
+        const int window = m_o.LoginWindow;
         int started = 0;
         m_answered = 0;
         const qint64 deadline = NowNs() + 120'000'000'000LL;
@@ -593,62 +630,122 @@ private:
         Pump(300);
         for (Client &c : m_clients)
             c.Counting = true;
+        int next = 0;
+        auto send = [&](qint64 now) {
+            // Senders take turns: 0 -> 1, 2 -> 3, ..., then 1 -> 0, 3 -> 2, ...
+            const int pair = next % pairs;
+            const bool second = (next / pairs) % 2 == 1;
+            ++next;
+            SendPrivate(m_clients[size_t(2 * pair + (second ? 1 : 0))], m_clients[size_t(2 * pair + (second ? 0 : 1))],
+                        now);
+        };
         for (double rate : m_o.Rates) {
             // A step that fails is tried once more before the ramp stops: on a machine
             // shared with other work, one stall of the core can spoil a 99th percentile.
             bool held = false;
             for (int attempt = 0; attempt < 2 && !held; ++attempt)
-                held = RelayStep(pairs, rate, attempt);
+                held = Step(rate, attempt, send, 1, 0);
             if (!held)
                 break;
         }
         return 0;
     }
 
-    bool RelayStep(int pairs, double rate, int attempt)
+    // One step at `rate` messages a second: each sent message is expected `others`
+    // times at other clients and `echoes` times back at its sender.
+    template <typename Send>
+    bool Step(double rate, int attempt, Send &&sendOne, qint64 others, qint64 echoes)
     {
         m_delivered = 0;
         m_unexpected = 0;
+        m_echoSampled = 0;
         m_latencyMs.clear();
         const double cpuStart = ServerCpuUs(m_o.ServerPid);
         const qint64 start = NowNs();
         const qint64 end = start + qint64(m_o.Seconds * 1e9);
         qint64 sent = 0;
-        int next = 0;
         for (qint64 now = start; now < end; now = NowNs()) {
             const qint64 due = qint64(rate * double(now - start) / 1e9);
             // A burst is bounded so that reading keeps pace when the generator lags.
-            for (int burst = 0; sent < due && burst < 2000; ++burst, ++sent) {
-                // Senders take turns: 0 -> 1, 2 -> 3, ..., then 1 -> 0, 3 -> 2, ...
-                const int pair = next % pairs;
-                const bool second = (next / pairs) % 2 == 1;
-                ++next;
-                Client &from = m_clients[size_t(2 * pair + (second ? 1 : 0))];
-                const Client &to = m_clients[size_t(2 * pair + (second ? 0 : 1))];
-                SendPrivate(from, to, now);
-            }
+            for (int burst = 0; sent < due && burst < 2000; ++burst, ++sent)
+                sendOne(now);
             Poll(sent < due ? 0 : 1);
         }
         const double target = rate * m_o.Seconds;
         const bool behind = double(sent) < 0.97 * target;
         // Drain: what was sent has up to two seconds to arrive.
+        const qint64 expected = sent * (others + echoes);
         const qint64 drainEnd = NowNs() + 2'000'000'000LL;
-        while (m_delivered < sent && NowNs() < drainEnd)
+        while (m_delivered < expected && NowNs() < drainEnd)
             Poll(2);
         const double cpuUs = ServerCpuUs(m_o.ServerPid) - cpuStart;
-        const qint64 lost = std::max<qint64>(0, sent - m_delivered) + m_unexpected * m_o.Sample;
+        const qint64 offered = sent * others;
+        const qint64 delivered = std::max<qint64>(0, m_delivered - sent * echoes);
+        const qint64 lost = std::max<qint64>(0, offered - delivered) + m_unexpected * m_o.Sample;
         const double p99 = Percentile(m_latencyMs, 0.99);
         const bool held = lost == 0 && p99 < 100 && !behind;
-        std::printf("step rate=%.0f offered=%lld delivered=%lld lost=%lld p50_ms=%.2f p99_ms=%.2f cpu_us=%.1f "
-                    "rss_kb=%ld held=%d generator_behind=%d unexpected=%lld attempt=%d\n",
-                    rate, (long long)sent, (long long)m_delivered, (long long)lost, Percentile(m_latencyMs, 0.5),
-                    p99, cpuUs / double(std::max<qint64>(1, m_delivered)), ServerRssKb(m_o.ServerPid), held ? 1 : 0,
-                    behind ? 1 : 0, (long long)m_unexpected, attempt + 1);
+        std::printf("step rate=%.0f offered=%lld delivered=%lld lost=%lld p50_ms=%.2f p99_ms=%.2f cpu_us=%.2f "
+                    "rss_kb=%ld held=%d generator_behind=%d unexpected=%lld attempt=%d messages=%lld echo=%lld "
+                    "echo_sampled=%lld\n",
+                    rate, (long long)offered, (long long)delivered, (long long)lost, Percentile(m_latencyMs, 0.5), p99,
+                    cpuUs / double(std::max<qint64>(1, delivered)), ServerRssKb(m_o.ServerPid), held ? 1 : 0,
+                    behind ? 1 : 0, (long long)m_unexpected, attempt + 1, (long long)sent, (long long)(sent * echoes),
+                    (long long)m_echoSampled);
         std::fflush(stdout);
         // What arrives late is not counted in the next step; a server that fell behind
         // gets time to catch up before the retry.
         Pump(held ? 200 : 3000);
         return held;
+    }
+
+    // --- room ------------------------------------------------------------------
+
+    void SendRoomLine(Client &from, qint64 now)
+    {
+        char html[96];
+        std::snprintf(html, sizeof html, "<font color=\"#000080\">t=%lld hello room</font>", (long long)now);
+        if (m_o.Protocol == Proto::Irc) {
+            Queue(from, "PRIVMSG #" + m_o.Room + " :" + html + "\r\n");
+            return;
+        }
+        Queue(from, Seal(BuildWireMessage(u"ChatMsg", {QString::fromStdString(m_o.Room),
+                                                         QString::fromStdString(from.Name), QString::fromLatin1(html)})));
+    }
+
+    int RoomSteps()
+    {
+        const int members = m_o.Clients;
+        const int senders = m_o.Senders == 0 ? members : std::min(m_o.Senders, members);
+        const QString room = QString::fromStdString(m_o.Room);
+        // Members join a hundred at a time: each arrival is told to everyone present.
+        for (int i = 0; i < members; ++i) {
+            Client &c = m_clients[size_t(i)];
+            c.StartedNs = NowNs();
+            if (m_o.Protocol == Proto::Parlomex) {
+                c.WaitingFor = "RJoinRoom";
+                Queue(c, Seal(BuildWireMessage(u"JoinCatRoom", {QString::fromStdString(c.Name),
+                                                                QString::fromStdString(m_o.SubcategoryId), room, {},
+                                                                QStringLiteral("0"), {}})));
+            } else {
+                c.WaitingFor = "366";
+                Queue(c, "JOIN #" + m_o.Room + "\r\n");
+            }
+            if (i % 100 == 99 && !AwaitAnswers(0, i + 1, 60000))
+                Fail("members did not join the room");
+        }
+        if (!AwaitAnswers(0, members, 60000))
+            Fail("members did not join the room");
+        // What the arrivals sent each other (lists, notices) is read before counting.
+        Pump(1000);
+        m_answerMs.clear();
+        for (Client &c : m_clients)
+            c.Counting = true;
+        const qint64 echoes = m_o.Protocol == Proto::Parlomex ? 1 : 0;
+        int next = 0;
+        auto send = [&](qint64 now) { SendRoomLine(m_clients[size_t(next++ % senders)], now); };
+        for (double rate : m_o.Rates)
+            Step(rate, 0, send, members - 1, echoes);
+        return 0;
     }
 
     // --- presence --------------------------------------------------------------
@@ -726,6 +823,7 @@ private:
     qint64 m_seen = 0;
     qint64 m_unexpected = 0;
     qint64 m_triggerNs = 0;
+    qint64 m_echoSampled = 0;
 };
 
 } // namespace
