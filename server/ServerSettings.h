@@ -54,8 +54,12 @@ struct ServerSettings
 
     // Rooms: the largest message HTML and picture accepted in room chat, the rate of
     // room messages per member, and how often the directory is read again for the
-    // changes administration commands make (0: only at start).
-    int MaxRoomMessageChars = 51200;
+    // changes administration commands make (0: only at start). The client cuts the
+    // typed text at 51,200 characters and then escapes and links it: a bracket becomes
+    // four characters, a short web address about six, and the style markup comes on
+    // top; eight characters per typed one let the longest message a client composes
+    // through.
+    int MaxRoomMessageChars = 8 * 51200;
     int MaxRoomPictureBytes = 256 * 1024;
     double RoomMessagesPerSecond = 5;
     double RoomMessageBurst = 10;

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void chatReachesEveryMemberAsOneEnvelope();
     void chatRefusals_data();
     void chatRefusals();
+    void longestComposedMessageIsRelayed();
     void chatRateIsBoundedPerMember();
     void siteTextRestrictionStopsRoomChat();
     void countsReachDirectoryWatchersOnly();
@@ -626,7 +627,7 @@ void TestServerRooms::chatRefusals_data()
 
     QTest::newRow("not in the room") << "own" << false << 10 << 0 << false;
     QTest::newRow("another member's name") << "other" << true << 10 << 0 << false;
-    QTest::newRow("html too long") << "own" << true << 51201 << 0 << true;
+    QTest::newRow("html too long") << "own" << true << 8 * 51200 + 1 << 0 << true;
     QTest::newRow("picture too large") << "own" << true << 10 << kMaxPicture + 1 << true;
 }
 
@@ -655,6 +656,30 @@ void TestServerRooms::chatRefusals()
     const std::optional<WireMessage> next = reader->Next(u"ChatMsg");
     QVERIFY(next);
     QCOMPARE(next->Field(3), QString("after"));
+}
+
+void TestServerRooms::longestComposedMessageIsRelayed()
+{
+    // 51,200 typed brackets beyond the hundred the client strips each become "&lt ",
+    // inside the style markup: far more HTML than typed text, and still one message.
+    const QString room = "Chat Room";
+    auto writer = NewMember("writer"), reader = NewMember("reader");
+    QVERIFY(writer && reader);
+    QVERIFY(JoinFromList(*writer, room));
+    QVERIFY(JoinFromList(*reader, room));
+    reader->Clear();
+    QString text;
+    for (int i = 0; i < 51200; ++i)
+        text += QStringLiteral("&lt ");
+    const QString html = QStringLiteral("<font size=\"3\" color=\"#000000\"><b>") + writer->View.OwnName
+        + QStringLiteral(": </b></font><b><i><u><font face=\"Tahoma\" size=\"3\" color=\"#FF0000\">") + text
+        + QStringLiteral("</font></u></i></b>");
+    writer->Send(u"ChatMsg", {room, writer->View.OwnName, html});
+    const std::optional<WireMessage> message = reader->Next(u"ChatMsg");
+    QVERIFY(message);
+    QCOMPARE(message->Field(3), html);
+    QVERIFY(writer->Sync());
+    QCOMPARE(writer->TakeAll(u"TechMsg1").size(), 0);
 }
 
 void TestServerRooms::chatRateIsBoundedPerMember()
