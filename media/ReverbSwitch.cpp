@@ -54,3 +54,10 @@ bool ReverbSwitch::Overflowed()
     QMutexLocker lock(&m_mutex);
     return m_reverb.Overflowed();
 }
+
+bool MayUseEcho(const AUserDataPer &rights)
+{
+    return rights.accountType > 1
+           || (rights.accountType == 1
+               && (rights.rankName == u"VIP User" || rights.rankName == u"Gold User"));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Reverb.h"
+#include "UserRights.h"
 
 #include <QMutex>
 #include <QObject>
@@ -45,3 +46,7 @@ private:
     bool m_enabled = false;
     QString m_caption = OnCaption;
 };
+
+// The echo buttons are for paying members and staff: account type above 1, or type 1
+// with the rank "VIP User" or "Gold User".
+bool MayUseEcho(const AUserDataPer &rights);

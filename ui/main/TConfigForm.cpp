@@ -1,5 +1,6 @@
 #include "TConfigForm.h"
 
+#include "EchoButtons.h"
 #include "NotificationsPage.h"
 #include "PrivacyPage.h"
 #include "TDM.h"
@@ -54,6 +55,7 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     AddPage(QStringLiteral("Privacy"), m_privacy, [this] { m_privacy->Apply(); });
     m_notifications = new NotificationsPage(dm.Preferences, this);
     AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
+    AddEchoPage(dm, dialogs);
 
     resize(620, 440);
     setFixedSize(size());
@@ -86,6 +88,7 @@ void TConfigForm::showEvent(QShowEvent *event)
     PageList->setCurrentRow(0);
     m_privacy->RequestState();
     m_notifications->Load();
+    m_echo->Refresh();
 }
 
 void TConfigForm::SendButClick()
@@ -100,4 +103,14 @@ void TConfigForm::OkButClick()
 {
     SendButClick();
     close();
+}
+
+void TConfigForm::AddEchoPage(TDM &dm, Dialogs &dialogs)
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    m_echo = new EchoButtons(dm, dialogs, page);
+    column->addWidget(m_echo);
+    column->addStretch();
+    AddPage(QStringLiteral("Echo"), page);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class Dialogs;
+class EchoButtons;
 class NotificationsPage;
 class PrivacyPage;
 class QListWidget;
@@ -32,6 +33,7 @@ public:
 
     PrivacyPage *Privacy() const { return m_privacy; }
     NotificationsPage *Notifications() const { return m_notifications; }
+    EchoButtons *Echo() const { return m_echo; }
 
     QListWidget *PageList;
     QStackedWidget *Pages;
@@ -43,7 +45,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void AddEchoPage(TDM &dm, Dialogs &dialogs);
+
     PrivacyPage *m_privacy;
     NotificationsPage *m_notifications;
+    EchoButtons *m_echo;
     QList<std::function<void()>> m_apply;
 };

@@ -237,6 +237,7 @@ QWidget *TChatForm::BuildMediaPanels()
     RecordVolumeButton->setEnabled(m_mixer.Found().has_value());
     connect(RecordVolumeButton, &QPushButton::clicked, this, &TChatForm::RecordVolumeClick);
     audio->addWidget(RecordVolumeButton);
+    BuildEchoSwitch(audio);
     column->addWidget(pnlAudio);
 
     pnlVideo = new QWidget(panels);
@@ -398,6 +399,7 @@ void TChatForm::EveryShow()
                                        QStringLiteral("Close Room"), QStringLiteral("Ban")})
             ModerationItem(caption)->setVisible(true);
     }
+    ApplyEchoRights();
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
     if (!MayOpenRooms(m_dm.UserRights, m_dm.ChatFormTable.RecordCount()))

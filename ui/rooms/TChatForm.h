@@ -16,6 +16,8 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QBoxLayout;
+class ReverbSwitch;
 class QToolBar;
 class RoomTextChat;
 class RoomUserDelegate;
@@ -91,6 +93,7 @@ public:
     void RoomCloseClick();
     void MuteButtonClick();
     void RecordVolumeClick();
+    void buEchoClick();
     void PMClick();
     void ViewProfileClick();
     void AddBuddyClick();
@@ -122,6 +125,10 @@ public:
     QPushButton *MuteButton;
     QPushButton *RecordVolumeButton;
     QPushButton *SpeakButton;
+    QPushButton *buEcho; // the echo switch; its caption names the next action
+    // The reverb of the capture chain and whether it is on (the settings window's echo
+    // button finds it as the child named ReverbSwitch::ObjectName).
+    ReverbSwitch *RoomReverb;
     QWidget *pnlVideo;
     QLabel *imCam;
     QPushButton *PublishButton;
@@ -170,6 +177,8 @@ private:
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
     void OpenLivePane();
+    void BuildEchoSwitch(QBoxLayout *row);
+    void ApplyEchoRights();
 
     TDM &m_dm;
     TResForm &m_res;
