@@ -1,7 +1,9 @@
 #include "ProgramFolder.h"
 #include "ReverbEditor.h"
 #include "ReverbPreset.h"
+#include "ReverbTestLoop.h"
 #include "ScriptedDialogs.h"
+#include "SyntheticAudio.h"
 #include "TDM.h"
 #include "TEchoForm.h"
 
@@ -10,6 +12,7 @@
 #include <QDial>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void firstOpeningWritesDefaults()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         QVERIFY(!QFile::exists(Ini()));
         auto *form = new TEchoForm(dm, dialogs);
@@ -84,15 +89,18 @@ private Q_SLOTS:
         QCOMPARE(form->comboPreset->currentIndex(), -1);
         QCOMPARE(form->sliderInputGain->value(), 80);
         QCOMPARE(form->Effect().Settings().reflections[0], ReverbReflection{});
-        // Hearing oneself needs audio devices the window has not got.
-        QVERIFY(!form->btnStart->isEnabled());
-        QVERIFY(!form->btnStop->isEnabled());
+        // Microphone and speakers run together: the test loop is offered.
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(form->btnStart->isEnabled());
+        QVERIFY(form->btnStop->isEnabled());
         form->close();
     }
 
     void currentPresetIsChosenAndLoaded()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         dm.EchoPresetName = "Simple Echo";
         ScriptedDialogs dialogs;
         auto *form = new TEchoForm(dm, dialogs);
@@ -111,6 +119,8 @@ private Q_SLOTS:
     void slidersAndFieldsDriveTheReverb()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         auto *form = new TEchoForm(dm, dialogs);
         form->show();
@@ -151,6 +161,8 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         QFETCH(bool, saved);
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         dialogs.answers = answers;
         auto *form = new TEchoForm(dm, dialogs);
@@ -179,6 +191,8 @@ private Q_SLOTS:
     void editedPresetSavesWithoutGaps()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         auto *form = new TEchoForm(dm, dialogs);
         form->show();
@@ -225,6 +239,8 @@ private Q_SLOTS:
     void defaultPresetErases()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         auto *form = new TEchoForm(dm, dialogs);
         form->show();
@@ -254,6 +270,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QString, current);
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         QPointer<TEchoForm> form = new TEchoForm(dm, dialogs);
         form->show();
@@ -273,18 +291,91 @@ private Q_SLOTS:
     void volumeWheelKeys()
     {
         TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
         ScriptedDialogs dialogs;
         auto *form = new TEchoForm(dm, dialogs);
         form->show();
-        QCOMPARE(form->Volume(), 16384);
+        QCOMPARE(form->VolumeMaster->value(), 16384);
         const QList<QPair<Qt::Key, int>> steps{
             {Qt::Key_Up, 16385}, {Qt::Key_Right, 16386}, {Qt::Key_Down, 16385}, {Qt::Key_Left, 16384}};
         for (const auto &step : steps) {
             QTest::keyClick(form->VolumeMaster, step.first);
-            QCOMPARE(form->Volume(), step.second);
+            QCOMPARE(form->VolumeMaster->value(), step.second);
         }
-        form->VolumeMaster->setValue(32768);
-        QCOMPARE(form->Volume(), 32768);
+        form->close();
+    }
+
+    // The microphone's tone comes out of the speakers through the volume and the
+    // reverb, sample for sample.
+    void testLoopPlaysThroughTheEffect_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("delayFrames"); // the reflection's delay at 44.1 kHz
+        QTest::addColumn<double>("gain");     // the reflection's gain
+        QTest::addColumn<bool>("clips");
+        QTest::newRow("untouched") << "" << 16384 << 0 << 0.0 << false;
+        QTest::newRow("half volume") << "" << 8192 << 0 << 0.0 << false;
+        QTest::newRow("simple echo") << "Simple Echo" << 16384 << 6615 << 0.63 << false;
+        QTest::newRow("loud boost clips") << "Heavy Bass Boost" << 32768 << 0 << 1.5 << true;
+    }
+
+    void testLoopPlaysThroughTheEffect()
+    {
+        QFETCH(QString, preset);
+        QFETCH(int, volume);
+        QFETCH(int, delayFrames);
+        QFETCH(double, gain);
+        QFETCH(bool, clips);
+        TDM dm(m_folder);
+        SyntheticAudioDevices audio(false);
+        dm.Audio = &audio;
+        ScriptedDialogs dialogs;
+        auto *form = new TEchoForm(dm, dialogs);
+        form->show();
+        if (!preset.isEmpty())
+            Choose(form, preset);
+        form->sliderInputGain->setValue(100);
+        form->sliderOutputGain->setValue(100);
+        form->VolumeMaster->setValue(volume);
+
+        form->btnStart->click();
+        QVERIFY(form->TestLoop().Running());
+        QVERIFY(form->OverflowTimer->isActive());
+        ToneCapture *mic = audio.LastCapture();
+        QVERIFY(mic);
+        mic->Produce(200);
+        RecordingPlayback *speaker = audio.LastPlayback();
+        QVERIFY(speaker && speaker->Running());
+        QCOMPARE(speaker->SampleRate(), 44100);
+        while (!speaker->Pull(4096).isEmpty()) {
+        }
+        const QByteArray played = speaker->Recorded();
+
+        // The same tone, from a microphone of its own.
+        ToneCapture reference(440.0, false);
+        QByteArray tone;
+        connect(&reference, &AudioCapture::PcmReady, this, [&](const QByteArray &pcm) { tone += pcm; });
+        reference.Start(44100);
+        reference.Produce(200);
+        QCOMPARE(played.size(), tone.size());
+        const auto *out = reinterpret_cast<const qint16 *>(played.constData());
+        const auto *in = reinterpret_cast<const qint16 *>(tone.constData());
+        const int frames = int(tone.size() / 2);
+        for (int n = 0; n < frames; ++n) {
+            const double x = double(qBound(-32768, in[n] * volume / 16384, 32767));
+            const double delayed = n >= delayFrames ? double(qBound(-32768, in[n - delayFrames] * volume / 16384, 32767)) : 0.0;
+            const double expected = qBound(-32768.0, x + gain * delayed, 32767.0);
+            QVERIFY2(qAbs(out[n] - expected) <= 1.0, qPrintable(QStringLiteral("frame %1: %2 for %3").arg(n).arg(out[n]).arg(expected)));
+        }
+        QCOMPARE(form->LEDOver->property("lit").toBool(), clips);
+        form->OverflowTimerTick();
+        QVERIFY(!form->LEDOver->property("lit").toBool());
+
+        form->btnStop->click();
+        QVERIFY(!form->TestLoop().Running());
+        QVERIFY(!form->OverflowTimer->isActive());
         form->close();
     }
 };

@@ -1,10 +1,13 @@
 #include "TEchoForm.h"
 
+#include "AudioDevices.h"
 #include "Dialogs.h"
 #include "FileHelpers.h"
 #include "ProgramFolder.h"
 #include "ReverbEditor.h"
+#include "ReverbTestLoop.h"
 #include "TDM.h"
+#include "UserSettings.h"
 
 #include <QComboBox>
 #include <QDial>
@@ -17,6 +20,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,6 +46,15 @@ TEchoForm::TEchoForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     setObjectName(QStringLiteral("EchoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Echo Setup"));
+
+    AudioDevices *devices = dm.Audio;
+    if (!devices) {
+        const AudioChoice choice = dm.Preferences.Audio();
+        m_ownDevices = MakeAudioDevices(choice.kind, choice.inputId, choice.outputId);
+        devices = m_ownDevices.get();
+    }
+    m_loop = new ReverbTestLoop(*devices, m_reverb, this);
+    connect(m_loop, &ReverbTestLoop::Overflow, this, &TEchoForm::ReverbOverflow);
 
     comboPreset = new QComboBox(this);
     comboPreset->setObjectName(QStringLiteral("comboPreset"));
@@ -87,7 +100,7 @@ TEchoForm::TEchoForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     VolumeMaster->setObjectName(QStringLiteral("VolumeMaster"));
     VolumeMaster->setRange(0, 32768);
     VolumeMaster->setSingleStep(1);
-    VolumeMaster->setValue(m_volume);
+    VolumeMaster->setValue(ReverbTestLoop::UnityVolume);
     VolumeMaster->setFocusPolicy(Qt::StrongFocus);
     connect(VolumeMaster, &QDial::valueChanged, this, &TEchoForm::VolumeMasterChange);
 
@@ -106,9 +119,8 @@ TEchoForm::TEchoForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     auto *loopLayout = new QHBoxLayout(loop);
     btnStart = MakeButton(QStringLiteral("btnStart"), QStringLiteral("&Start"), loop);
     btnStop = MakeButton(QStringLiteral("btnStop"), QStringLiteral("S&top"), loop);
-    // Hearing oneself through the effect needs the program's audio devices.
-    btnStart->setEnabled(false);
-    btnStop->setEnabled(false);
+    connect(btnStart, &QPushButton::clicked, this, &TEchoForm::btnStartClick);
+    connect(btnStop, &QPushButton::clicked, this, &TEchoForm::btnStopClick);
     loopLayout->addWidget(btnStart);
     loopLayout->addWidget(btnStop);
     loopLayout->addWidget(new QLabel(QStringLiteral("Volume"), loop));
@@ -159,11 +171,23 @@ void TEchoForm::LoadPreset(const QString &name)
     }
 }
 
+TEchoForm::~TEchoForm()
+{
+    // The loop works on the reverb and the devices, which go with the window.
+    delete m_loop;
+}
+
 void TEchoForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // The microphone is mono: the message has no line about stereo.
+    const bool duplex = m_loop->CheckFullDuplex();
+    btnStart->setEnabled(duplex);
+    btnStop->setEnabled(duplex);
+    if (!duplex)
+        m_dialogs.Show(Dialogs::Kind::Error, QStringLiteral("You need a \"Full-Duplex\" device to run app"), this);
     // The current preset is selected and loaded when the list holds it by that name;
     // the start-up default "Reverb.Distance Echo" is listed without its prefix, so it
     // selects nothing.
@@ -272,7 +296,26 @@ void TEchoForm::btnSetupClick()
 
 void TEchoForm::VolumeMasterChange()
 {
-    m_volume = VolumeMaster->value();
+    m_loop->SetVolume(VolumeMaster->value());
+}
+
+void TEchoForm::btnStartClick()
+{
+    if (m_loop->Start())
+        OverflowTimer->start();
+}
+
+void TEchoForm::btnStopClick()
+{
+    m_loop->Stop();
+    OverflowTimer->stop();
+    SetLamp(false);
+}
+
+void TEchoForm::closeEvent(QCloseEvent *event)
+{
+    btnStopClick();
+    QWidget::closeEvent(event);
 }
 
 void TEchoForm::OkClick()

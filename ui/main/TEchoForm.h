@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class AudioDevices;
 class Dialogs;
 class QComboBox;
 class QDial;
@@ -12,22 +15,25 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
+class ReverbTestLoop;
 class TDM;
 
 // The echo setup window ("Echo Setup"): pick, edit, save and delete the presets of
 // Data/Reverb.ini and make one current (Data/EchoPreset.dat). Creating it writes the
-// default presets when the file is missing. Closing frees it.
+// default presets when the file is missing. Its test loop plays the microphone through
+// the reverb on the data module's audio devices (or those the "Audio Setup" page chose).
+// Closing stops the loop and frees the window.
 class TEchoForm : public QWidget
 {
     Q_OBJECT
 
 public:
     TEchoForm(TDM &dm, Dialogs &dialogs, QWidget *parent = nullptr);
+    ~TEchoForm() override;
 
     // The reverb the window edits (and the test loop would play through).
     const Reverb &Effect() const { return m_reverb; }
-    // The test loop's volume, 0..32768; 16384 leaves the sound as it is.
-    int Volume() const { return m_volume; }
+    ReverbTestLoop &TestLoop() { return *m_loop; }
 
     // Handlers, public so that tests run them.
     void comboPresetChange();
@@ -37,6 +43,8 @@ public:
     void btnDeleteClick();
     void btnSetupClick();
     void VolumeMasterChange();
+    void btnStartClick();
+    void btnStopClick();
     void OkClick();
     // The reverb clipped: the lamp lights until the next tick of the overflow timer.
     void ReverbOverflow();
@@ -61,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QString IniPath() const;
@@ -73,6 +82,7 @@ private:
     TDM &m_dm;
     Dialogs &m_dialogs;
     Reverb m_reverb;
-    int m_volume = 16384;
+    std::unique_ptr<AudioDevices> m_ownDevices;
+    ReverbTestLoop *m_loop;
     bool m_showingSettings = false;
 };
