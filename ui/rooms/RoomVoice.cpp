@@ -20,6 +20,11 @@ void RoomVoice::Connect()
     m_link->Connect(m_dm.MainClient->Host(), m_dm.VoicePort, BuildWireMessage(u"SetRoom", {m_room}));
 }
 
+void RoomVoice::Disconnect()
+{
+    m_link->Disconnect();
+}
+
 bool RoomVoice::LinkActive() const
 {
     return m_link->Active();

@@ -18,6 +18,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class RoomTextChat;
+class RoomVoice;
 class RoomUserDelegate;
 class RoomUserView;
 class Shell;
@@ -137,6 +138,10 @@ public:
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
 
+    // The voice link and pipeline; null in any room window but the first, and before
+    // the first show.
+    RoomVoice *Voice() const { return m_voice; }
+
     // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
     QAction *ModerationItem(const QString &caption) const;
 
@@ -170,6 +175,11 @@ private:
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
     void OpenLivePane();
+    // The voice link and pipeline, first room window only: opened in the first show,
+    // closed by Mute and reopened, ended with the window.
+    void StartVoice();
+    void MuteVoice();
+    void EndVoice();
 
     TDM &m_dm;
     TResForm &m_res;
@@ -181,6 +191,7 @@ private:
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;
+    RoomVoice *m_voice = nullptr; // first room window only
     bool m_firstShowPending = true;
     bool m_left = false;          // the leave requests went out
     bool m_closeAllowed = false;  // a close that no rule may refuse
