@@ -20,6 +20,7 @@ class QBoxLayout;
 class ReverbSwitch;
 class QToolBar;
 class RoomTextChat;
+class RoomVoice;
 class RoomUserDelegate;
 class RoomUserView;
 class Shell;
@@ -144,6 +145,10 @@ public:
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
 
+    // The voice link and pipeline; null in any room window but the first, and before
+    // the first show.
+    RoomVoice *Voice() const { return m_voice; }
+
     // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
     QAction *ModerationItem(const QString &caption) const;
 
@@ -179,6 +184,11 @@ private:
     void OpenLivePane();
     void BuildEchoSwitch(QBoxLayout *row);
     void ApplyEchoRights();
+    // The voice link and pipeline, first room window only: opened in the first show,
+    // closed by Mute and reopened, ended with the window.
+    void StartVoice();
+    void MuteVoice();
+    void EndVoice();
 
     TDM &m_dm;
     TResForm &m_res;
@@ -190,6 +200,7 @@ private:
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;
+    RoomVoice *m_voice = nullptr; // first room window only
     bool m_firstShowPending = true;
     bool m_left = false;          // the leave requests went out
     bool m_closeAllowed = false;  // a close that no rule may refuse
