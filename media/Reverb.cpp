@@ -16,12 +16,20 @@ constexpr float LineLimit = 4.0f * 32768.0f;
 
 void Reverb::Configure(const ReverbPreset &preset)
 {
+    const ReverbPreset before = m_preset;
     m_preset = preset;
     m_preset.feedback = std::clamp(m_preset.feedback, -99, 99);
     m_preset.inputPan = std::clamp(m_preset.inputPan, -100, 100);
     for (ReverbReflection &reflection : m_preset.reflections)
         reflection.delayMs = std::max(reflection.delayMs, 0);
-    m_channels = 0; // the delay lines are laid out again for the new delays
+    // Gains and feedback change while the user listens (the sliders): the sound in the
+    // lines plays on. Other delays need the lines laid out again.
+    for (int r = 0; r < ReverbReflectionCount; ++r) {
+        const ReverbReflection &was = before.reflections[size_t(r)];
+        const ReverbReflection &now = m_preset.reflections[size_t(r)];
+        if (was.delayMs != now.delayMs || (was.gainPercent == 0) != (now.gainPercent == 0))
+            m_channels = 0;
+    }
 }
 
 void Reverb::Reset()

@@ -199,6 +199,28 @@ private Q_SLOTS:
         QCOMPARE(sawFullScale, clips);
     }
 
+    // Gains and feedback changed while sound is in the line: the echo still comes, at
+    // the new levels.
+    void gainChangeKeepsTheLine()
+    {
+        ReverbPreset p = Plain();
+        p.reflections[0] = {50, 50};
+        Reverb reverb;
+        reverb.Configure(p);
+        std::vector<qint16> sound(800, 0);
+        sound[0] = Pulse;
+        reverb.Process(sound.data(), 100, 1, Rate);
+
+        p.reflections[0].gainPercent = 20;
+        p.outputGain = 50;
+        p.feedback = 30;
+        reverb.Configure(p);
+        reverb.Process(sound.data() + 100, 700, 1, Rate);
+        QCOMPARE(sound[400], qint16(1000));  // 10000 * 20% * 50%
+        QCOMPARE(sound[800 - 1], qint16(0));
+        QCOMPARE(sound[401], qint16(0));
+    }
+
     // A new preset and a sample rate change take effect at once, without echoes of the
     // sound before.
     void reconfigureForgetsOldSound()
