@@ -1,6 +1,7 @@
 #include "VoicePipeline.h"
 
 #include "AudioDevices.h"
+#include "ReverbSwitch.h"
 
 #include <speex/speex_preprocess.h>
 
@@ -115,6 +116,10 @@ void VoicePipeline::CapturedPcm(const QByteArray &pcm)
     const qsizetype blobBytes = qsizetype(m_encoder->SamplesPerBlob()) * qsizetype(sizeof(qint16));
     while (m_captured.size() >= blobBytes) {
         auto *samples = reinterpret_cast<qint16 *>(m_captured.data());
+        // The reverb comes first, as the microphone's own sound; the switch leaves the
+        // sound unchanged while the echo is off.
+        if (m_reverb)
+            m_reverb->Process(samples, m_encoder->SamplesPerBlob(), 1, m_format.sampleRate);
         if (m_preprocess) {
             for (int at = 0; at + m_preprocess->frameSize <= m_encoder->SamplesPerBlob(); at += m_preprocess->frameSize)
                 speex_preprocess_run(m_preprocess->state, samples + at);

@@ -11,6 +11,7 @@
 class AudioCapture;
 class AudioDevices;
 class AudioPlayback;
+class ReverbSwitch;
 
 // How the pipeline treats sound; the "Audio Setup" page stores these.
 struct VoiceOptions
@@ -37,6 +38,8 @@ public:
     bool LoadCodec(const QString &name);
     const VoiceCodecFormat &Format() const { return m_format; }
     void SetOptions(const VoiceOptions &options);
+    // The echo switch whose reverb captured sound passes through (null: none).
+    void SetReverb(ReverbSwitch *reverb) { m_reverb = reverb; }
 
     void StopDevices();
     // Starting a running capture does nothing; false when no device would start.
@@ -78,4 +81,5 @@ private:
     QByteArray m_captured; // samples waiting to fill a blob
     QByteArray m_decoded;  // decoded samples that did not fit the last playback request
     bool m_soundOn = true;
+    ReverbSwitch *m_reverb = nullptr;
 };

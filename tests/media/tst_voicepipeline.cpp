@@ -1,10 +1,14 @@
+#include "ReverbPreset.h"
+#include "ReverbSwitch.h"
 #include "SyntheticAudio.h"
 #include "VoiceCodec.h"
 #include "VoiceLink.h"
 #include "VoicePipeline.h"
 
 #include <QSignalSpy>
+#include <QDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -208,6 +212,39 @@ private Q_SLOTS:
         QVERIFY(!pipeline.Capturing());
         QVERIFY(!pipeline.Playing());
         QCOMPARE(pipeline.Format().sampleRate, 16000);
+    }
+
+    // The echo switch's reverb shapes what is sent while it is on, and only then.
+    void echoSwitchShapesCapture()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("Data")));
+        QVERIFY(EnsureReverbIni(folder));
+        const QList<ReverbPreset> presets = ReadReverbPresets(folder);
+        QVERIFY(!presets.isEmpty());
+
+        // The same tone, captured three times: echo off, on, off again.
+        const auto capture = [](ReverbSwitch *reverb) {
+            SyntheticAudioDevices devices(false);
+            VoicePipeline pipeline(devices);
+            pipeline.SetReverb(reverb);
+            QList<QByteArray> sent;
+            pipeline.SendBlob = [&](const QByteArray &blob) { sent << blob; };
+            pipeline.StartCapture();
+            devices.LastCapture()->Produce(400);
+            return sent;
+        };
+        ReverbSwitch reverb;
+        const QList<QByteArray> plain = capture(&reverb);
+        QCOMPARE(plain.size(), 10);
+        reverb.Toggle(folder, presets.first().name);
+        QVERIFY(reverb.Enabled());
+        const QList<QByteArray> echoed = capture(&reverb);
+        QCOMPARE(echoed.size(), 10);
+        QVERIFY(echoed != plain);
+        reverb.Toggle(folder, presets.first().name);
+        QCOMPARE(capture(&reverb), plain);
     }
 
     // Over a real socket: the first blob names the room before any voice, each 40 ms of

@@ -16,6 +16,8 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QBoxLayout;
+class ReverbSwitch;
 class QToolBar;
 class RoomTextChat;
 class RoomVoice;
@@ -92,6 +94,7 @@ public:
     void RoomCloseClick();
     void MuteButtonClick();
     void RecordVolumeClick();
+    void buEchoClick();
     void PMClick();
     void ViewProfileClick();
     void AddBuddyClick();
@@ -123,6 +126,10 @@ public:
     QPushButton *MuteButton;
     QPushButton *RecordVolumeButton;
     QPushButton *SpeakButton;
+    QPushButton *buEcho; // the echo switch; its caption names the next action
+    // The reverb of the capture chain and whether it is on (the settings window's echo
+    // button finds it as the child named ReverbSwitch::ObjectName).
+    ReverbSwitch *RoomReverb;
     QWidget *pnlVideo;
     QLabel *imCam;
     QPushButton *PublishButton;
@@ -180,6 +187,8 @@ private:
     void StartVoice();
     void MuteVoice();
     void EndVoice();
+    void BuildEchoSwitch(QBoxLayout *row);
+    void ApplyEchoRights();
 
     TDM &m_dm;
     TResForm &m_res;
