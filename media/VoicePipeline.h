@@ -2,6 +2,7 @@
 
 #include "ReceiveStore.h"
 #include "VoiceCodec.h"
+#include "VoiceJitter.h"
 
 #include <QObject>
 
@@ -18,6 +19,9 @@ struct VoiceOptions
 {
     bool noiseSuppression = false;
     bool automaticGain = false;
+    // Playback through a jitter buffer from the first blob on, instead of the start
+    // cushion and whatever has arrived.
+    bool lowLatency = false;
 };
 
 // One window's voice: the capture chain (microphone, encoder, one blob per 40 ms
@@ -66,6 +70,7 @@ Q_SIGNALS:
 private:
     void CapturedPcm(const QByteArray &pcm);
     QByteArray FeedPlayback(qint64 maxBytes);
+    void StartPlayback();
     void ApplyPreprocess();
 
     AudioDevices &m_devices;
@@ -78,6 +83,7 @@ private:
     struct Preprocess;
     std::unique_ptr<Preprocess> m_preprocess;
     ReceiveStore m_store;
+    VoiceJitter m_jitter; // low-latency mode only
     QByteArray m_captured; // samples waiting to fill a blob
     QByteArray m_decoded;  // decoded samples that did not fit the last playback request
     bool m_soundOn = true;

@@ -183,6 +183,39 @@ private Q_SLOTS:
         QVERIFY(!pipeline.Playing());
     }
 
+    // Low latency: the first blob starts playback, it plays the tone sent, and 40 ms that
+    // did not arrive are concealed instead of ending playback.
+    void lowLatencyPlaysAtOnceAndConceals()
+    {
+        const VoiceCodecFormat format = *VoiceCodecFormat::FromName(QStringLiteral("Speex15"));
+        VoiceEncoder encoder(format);
+        SyntheticAudioDevices devices(false);
+        VoicePipeline pipeline(devices);
+        QVERIFY(pipeline.LoadCodec(QStringLiteral("Speex15")));
+        pipeline.SetOptions({false, false, true});
+        const QByteArray pcm = Tone(440.0, 8000, encoder.SamplesPerBlob() * 20);
+        const auto blob = [&](int n) {
+            return encoder.Encode(reinterpret_cast<const qint16 *>(pcm.constData()) + n * encoder.SamplesPerBlob());
+        };
+        const qint64 blobPcm = qint64(encoder.SamplesPerBlob()) * 2;
+        pipeline.Receive(blob(0));
+        QVERIFY(pipeline.Playing());
+        RecordingPlayback *speaker = devices.LastPlayback();
+        QCOMPARE(speaker->Pull(blobPcm).size(), qsizetype(blobPcm));
+        for (int n = 1; n < 20; ++n) {
+            pipeline.Receive(blob(n));
+            QCOMPARE(speaker->Pull(blobPcm).size(), qsizetype(blobPcm));
+        }
+        const QByteArray played = speaker->Recorded();
+        QVERIFY(std::abs(MeasuredFrequency(played.mid(played.size() / 2), 8000) - 440.0) < 40.0);
+        // Nothing more arrives: playback goes on with concealment, fading out.
+        const QByteArray concealed = speaker->Pull(blobPcm * 10);
+        QCOMPARE(concealed.size(), qsizetype(blobPcm * 10));
+        QVERIFY(pipeline.Playing());
+        const auto *tail = reinterpret_cast<const qint16 *>(concealed.constData()) + concealed.size() / 2 - 160;
+        QVERIFY(std::all_of(tail, tail + 160, [](qint16 s) { return std::abs(s) < 2000; }));
+    }
+
     void soundOffKeepsNothing()
     {
         SyntheticAudioDevices devices(false);
