@@ -280,6 +280,24 @@ private Q_SLOTS:
         QCOMPARE(capture(&reverb), plain);
     }
 
+    // Over a real socket, the cushion counts the blobs' bytes, not their length prefixes.
+    void cushionOverTheLink()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        SyntheticAudioDevices devices(false);
+        VoiceLink link(&devices, AudioChoice{});
+        link.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), [] { return QByteArray("\x9ASetRoom\x9CR\x9C"); });
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_VERIFY(link.Active());
+        peer->write(Framed(QByteArray(1000, 'a')) + Framed(QByteArray(1047, 'b')));
+        QTRY_COMPARE(link.Pipeline().Store().Bytes(), qsizetype(2047));
+        QVERIFY(!link.Pipeline().Playing());
+        peer->write(Framed(QByteArray(1, 'c')));
+        QTRY_VERIFY(link.Pipeline().Playing());
+    }
+
     // Over a real socket: the first blob names the room before any voice, each 40 ms of
     // captured tone leaves as one blob, nothing leaves once capture stops, and what the
     // peer sends is played.
