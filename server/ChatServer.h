@@ -18,8 +18,10 @@
 #include "PrivateMessageService.h"
 #include "RoomChat.h"
 #include "RoomDirectory.h"
+#include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomService.h"
+#include "VoiceRelay.h"
 
 #include "net/LinkMailbox.h"
 #include "net/LinkOutbox.h"
@@ -122,6 +124,8 @@ private:
     RoomListing m_roomListing;
     RoomService m_rooms;
     RoomChat m_roomChat;
+    RoomFloor m_floor;
+    VoiceRelay m_voiceRelay;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -5,7 +5,9 @@
 #include "TConfigForm.h"
 #include "TEchoForm.h"
 
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <vector>
@@ -118,6 +120,12 @@ private Q_SLOTS:
         TConfigForm *config = new TConfigForm(p.Dm(), p.client->dialogs);
         config->show();
         QPushButton *echo = config->Echo()->SKButton2;
+        QWidget *audioPage = nullptr;
+        for (int i = 0; i < config->PageList->count(); ++i) {
+            if (config->PageList->item(i)->text() == "Audio Setup")
+                audioPage = config->Pages->widget(i);
+        }
+        QVERIFY(audioPage && audioPage->isAncestorOf(echo));
         QVERIFY(echo->isEnabled());
         QCOMPARE(echo->text(), QString("Echo On"));
         echo->click();

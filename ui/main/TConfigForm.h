@@ -5,6 +5,7 @@
 #include <functional>
 
 class Dialogs;
+class AudioSetupPage;
 class EchoButtons;
 class NotificationsPage;
 class PrivacyPage;
@@ -33,6 +34,7 @@ public:
 
     PrivacyPage *Privacy() const { return m_privacy; }
     NotificationsPage *Notifications() const { return m_notifications; }
+    AudioSetupPage *AudioSetup() const { return m_audio; }
     EchoButtons *Echo() const { return m_echo; }
 
     QListWidget *PageList;
@@ -45,10 +47,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void AddEchoPage(TDM &dm, Dialogs &dialogs);
+    // The echo buttons on the "Audio Setup" page.
+    void AddEchoButtons(TDM &dm, Dialogs &dialogs);
 
     PrivacyPage *m_privacy;
     NotificationsPage *m_notifications;
+    AudioSetupPage *m_audio;
     EchoButtons *m_echo;
     QList<std::function<void()>> m_apply;
 };

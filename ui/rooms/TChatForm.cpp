@@ -1,6 +1,7 @@
 #include "TChatForm.h"
 
 #include "RoomVoice.h"
+#include "VoicePipeline.h"
 
 #include "ConversationWindows.h"
 #include "Dialogs.h"
@@ -730,6 +731,7 @@ void TChatForm::UpdateSoundPicture()
 void TChatForm::StartVoice()
 {
     m_voice = new RoomVoice(m_dm, m_state.Room, this);
+    m_voice->Pipeline().SetReverb(RoomReverb);
     connect(m_voice, &RoomVoice::LinkChanged, this, &TChatForm::UpdateSoundPicture);
     if (!m_state.Codec.isEmpty())
         m_voice->LoadVoiceCodec(m_state.Codec);

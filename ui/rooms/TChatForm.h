@@ -182,13 +182,13 @@ private:
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
     void OpenLivePane();
-    void BuildEchoSwitch(QBoxLayout *row);
-    void ApplyEchoRights();
     // The voice link and pipeline, first room window only: opened in the first show,
     // closed by Mute and reopened, ended with the window.
     void StartVoice();
     void MuteVoice();
     void EndVoice();
+    void BuildEchoSwitch(QBoxLayout *row);
+    void ApplyEchoRights();
 
     TDM &m_dm;
     TResForm &m_res;
