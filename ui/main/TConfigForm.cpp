@@ -1,9 +1,12 @@
 #include "TConfigForm.h"
 
+#include "AudioSetupPage.h"
+#include "EchoButtons.h"
 #include "NotificationsPage.h"
 #include "PrivacyPage.h"
 #include "TDM.h"
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -54,6 +57,9 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     AddPage(QStringLiteral("Privacy"), m_privacy, [this] { m_privacy->Apply(); });
     m_notifications = new NotificationsPage(dm.Preferences, this);
     AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
+    m_audio = new AudioSetupPage(dm.Preferences, this);
+    AddPage(QStringLiteral("Audio Setup"), m_audio, [this] { m_audio->Apply(); });
+    AddEchoButtons(dm, dialogs);
 
     resize(620, 440);
     setFixedSize(size());
@@ -86,6 +92,8 @@ void TConfigForm::showEvent(QShowEvent *event)
     PageList->setCurrentRow(0);
     m_privacy->RequestState();
     m_notifications->Load();
+    m_audio->Load();
+    m_echo->Refresh();
 }
 
 void TConfigForm::SendButClick()
@@ -100,4 +108,16 @@ void TConfigForm::OkButClick()
 {
     SendButClick();
     close();
+}
+
+void TConfigForm::AddEchoButtons(TDM &dm, Dialogs &dialogs)
+{
+    auto *group = new QGroupBox(QStringLiteral("Echo"), m_audio);
+    auto *column = new QVBoxLayout(group);
+    m_echo = new EchoButtons(dm, dialogs, group);
+    column->addWidget(m_echo);
+    // Below the page's own groups, above its closing stretch.
+    auto *pageLayout = qobject_cast<QBoxLayout *>(m_audio->layout());
+    if (pageLayout)
+        pageLayout->insertWidget(pageLayout->count() - 1, group);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 
 class Dialogs;
+class AudioSetupPage;
+class EchoButtons;
 class NotificationsPage;
 class PrivacyPage;
 class QListWidget;
@@ -32,6 +34,8 @@ public:
 
     PrivacyPage *Privacy() const { return m_privacy; }
     NotificationsPage *Notifications() const { return m_notifications; }
+    AudioSetupPage *AudioSetup() const { return m_audio; }
+    EchoButtons *Echo() const { return m_echo; }
 
     QListWidget *PageList;
     QStackedWidget *Pages;
@@ -43,7 +47,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The echo buttons on the "Audio Setup" page.
+    void AddEchoButtons(TDM &dm, Dialogs &dialogs);
+
     PrivacyPage *m_privacy;
     NotificationsPage *m_notifications;
+    AudioSetupPage *m_audio;
+    EchoButtons *m_echo;
     QList<std::function<void()>> m_apply;
 };

@@ -16,8 +16,11 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QBoxLayout;
+class ReverbSwitch;
 class QToolBar;
 class RoomTextChat;
+class RoomVoice;
 class RoomUserDelegate;
 class RoomUserView;
 class Shell;
@@ -91,6 +94,7 @@ public:
     void RoomCloseClick();
     void MuteButtonClick();
     void RecordVolumeClick();
+    void buEchoClick();
     void PMClick();
     void ViewProfileClick();
     void AddBuddyClick();
@@ -122,6 +126,10 @@ public:
     QPushButton *MuteButton;
     QPushButton *RecordVolumeButton;
     QPushButton *SpeakButton;
+    QPushButton *buEcho; // the echo switch; its caption names the next action
+    // The reverb of the capture chain and whether it is on (the settings window's echo
+    // button finds it as the child named ReverbSwitch::ObjectName).
+    ReverbSwitch *RoomReverb;
     QWidget *pnlVideo;
     QLabel *imCam;
     QPushButton *PublishButton;
@@ -136,6 +144,10 @@ public:
     QMenu *RoomControlsMenu;
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
+
+    // The voice link and pipeline; null in any room window but the first, and before
+    // the first show.
+    RoomVoice *Voice() const { return m_voice; }
 
     // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
     QAction *ModerationItem(const QString &caption) const;
@@ -170,6 +182,13 @@ private:
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
     void OpenLivePane();
+    // The voice link and pipeline, first room window only: opened in the first show,
+    // closed by Mute and reopened, ended with the window.
+    void StartVoice();
+    void MuteVoice();
+    void EndVoice();
+    void BuildEchoSwitch(QBoxLayout *row);
+    void ApplyEchoRights();
 
     TDM &m_dm;
     TResForm &m_res;
@@ -181,6 +200,7 @@ private:
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;
+    RoomVoice *m_voice = nullptr; // first room window only
     bool m_firstShowPending = true;
     bool m_left = false;          // the leave requests went out
     bool m_closeAllowed = false;  // a close that no rule may refuse
