@@ -1,9 +1,10 @@
 // The server's cost of relaying voice: CPU time of the parlomexd process per blob
 // delivered, with five speakers' worth of blobs (five 40 ms blobs per round) from the
 // room's microphone holder into a room of 100 listeners, each with its voice link on
-// loopback. Against a floor measured in the same run: the same blobs into a room of one
-// listener, where the per-blob costs (reading, the hop to the main thread, the
-// decision) are not shared among many deliveries.
+// loopback. Against a floor measured in the same run: blobs into a room of one listener
+// (twenty times the rounds, to stay well above the clock tick), where the per-blob
+// costs (reading, the hop to the main thread, the decision) are not shared among many
+// deliveries.
 //
 // bench_voice_relay [--listeners N] [--rounds R] [--runs K] [--server PATH]
 //   Prints each run and the medians:
@@ -15,6 +16,7 @@
 #include "TestClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,11 +129,21 @@ double Drive(ServerProcess &server, Room &room, int rounds, int &serial)
             last = QByteArray::number(++serial).leftJustified(kBlobBytes, '.');
             room.Holder.Voice->Send(last);
         }
-        for (Member &listener : room.Listeners) {
-            if (!listener.Voice->WaitFor(last))
+        // Waits on the sockets themselves: a polling wait would sleep in steps longer
+        // than a round.
+        QElapsedTimer waited;
+        waited.start();
+        const auto arrived = [&] {
+            return std::all_of(room.Listeners.begin(), room.Listeners.end(),
+                               [&](const Member &listener) { return listener.Voice->Blobs.contains(last); });
+        };
+        while (!arrived()) {
+            if (waited.elapsed() > 10000)
                 return -1;
-            listener.Voice->Blobs.clear();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        for (Member &listener : room.Listeners)
+            listener.Voice->Blobs.clear();
     }
     return ProcessCpuSeconds(server.Pid()) - before;
 }
@@ -161,15 +173,16 @@ int main(int argc, char **argv)
     int serial = 0;
     for (int run = 0; run < options.Runs; ++run) {
         const double crowdCpu = Drive(server, crowd, options.Rounds, serial);
-        const double pairCpu = Drive(server, pair, options.Rounds * options.Listeners / 10, serial);
+        const double pairCpu = Drive(server, pair, options.Rounds * 20, serial);
         if (crowdCpu < 0 || pairCpu < 0) {
             std::fprintf(stderr, "a blob went missing\n");
             return 1;
         }
         const double crowdUs = crowdCpu * 1e6 / (double(options.Rounds) * kSpeakers * options.Listeners);
-        const double pairUs = pairCpu * 1e6 / (double(options.Rounds) * options.Listeners / 10 * kSpeakers);
+        const double pairUs = pairCpu * 1e6 / (double(options.Rounds) * 20 * kSpeakers);
         relayed.push_back(crowdUs);
         floors.push_back(pairUs);
+        std::fflush(stdout);
         std::printf("run %d: %.3f us per delivered blob (%d listeners); floor, 1 listener: %.3f us\n", run + 1,
                     crowdUs, options.Listeners, pairUs);
     }

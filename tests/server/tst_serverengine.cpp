@@ -311,13 +311,16 @@ void TestServerEngine::mediaPortsKeepNothing()
 {
     ServerProcess server;
     QVERIFY(server.Start());
-    for (const auto &[port, kind] : {std::pair{server.VoicePort(), "voice"}, std::pair{server.VideoPort(), "video"}}) {
+    // The video port is not relayed; the voice port takes blobs, and "room" read as a
+    // blob's length is far over its limit.
+    for (const auto &[port, refusal] : {std::pair{server.VideoPort(), "refused: no video relay yet"},
+                                        std::pair{server.VoicePort(), "refused: a blob of 1836019570 bytes"}}) {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         QVERIFY(socket.waitForConnected(5000));
         socket.write("room name");
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
-        QVERIFY(server.WaitForLog(QStringLiteral("refused: no %1 relay yet").arg(kind)));
+        QVERIFY(server.WaitForLog(QString::fromLatin1(refusal)));
     }
 }
 
