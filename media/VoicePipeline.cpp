@@ -86,6 +86,8 @@ void VoicePipeline::StopDevices()
     m_capture.reset();
     m_playback.reset();
     m_captured.clear();
+    // Sound received under the previous codec would not decode under the next.
+    m_store.Clear();
     m_decoded.clear();
     m_jitter.Reset();
 }

@@ -244,6 +244,7 @@ private Q_SLOTS:
         QVERIFY(!pipeline.LoadCodec(QStringLiteral("Opus")));
         QVERIFY(!pipeline.Capturing());
         QVERIFY(!pipeline.Playing());
+        QCOMPARE(pipeline.Store().Bytes(), qsizetype(0));
         QCOMPARE(pipeline.Format().sampleRate, 16000);
     }
 
