@@ -19,6 +19,7 @@
 #include <optional>
 
 class AccountCommands;
+class AudioDevices;
 class ContactCommands;
 class DesktopNotifier;
 class Dispatcher;
@@ -131,6 +132,9 @@ public:
     bool OfflineNoteShown = false;
     bool ContactListNoteShown = false;
     quint16 VoicePort = 0;
+    // The audio devices voice windows use; owned by whoever sets it (a test, or a demo).
+    // Null: each window opens the devices the "Audio Setup" page chose.
+    AudioDevices *Audio = nullptr;
     quint16 VideoPort = 0;
     RestrictionSwitches Restrictions;
     AUserDataPer UserRights;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AudioDevices.h"
+#include "VoicePipeline.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+class AudioDevices;
+class TBBClient;
+
+// A window's voice link and its pipeline: the link to the server's voice port, the
+// first blob naming the room or conversation, encoded blobs out while capture runs,
+// blobs in to playback. Going down stops both devices.
+class VoiceLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    // devices may be null: the machine's devices as choice names them are used.
+    VoiceLink(AudioDevices *devices, const AudioChoice &choice, QObject *parent = nullptr);
+    ~VoiceLink() override;
+
+    // Opens the link; firstBlob goes out as soon as it is up.
+    void Connect(const QString &host, quint16 port, const QByteArray &firstBlob);
+    void Disconnect();
+    bool Active() const;
+
+    VoicePipeline &Pipeline() { return *m_pipeline; }
+
+Q_SIGNALS:
+    void LinkChanged(bool active);
+    // Every blob received after the first one, before it goes to playback.
+    void BlobReceived();
+
+private:
+    std::unique_ptr<AudioDevices> m_ownDevices;
+    TBBClient *m_link = nullptr;
+    VoicePipeline *m_pipeline = nullptr;
+    QByteArray m_firstBlob;
+};
