@@ -223,7 +223,6 @@ private:
     DesktopMixer m_mixer;
     TChatFormState m_state;
     FloorSession &m_floor;
-    bool m_capturing = false; // stands for the voice pipeline's capture until it exists
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;

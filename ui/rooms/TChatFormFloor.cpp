@@ -5,6 +5,7 @@
 #include "TChatForm.h"
 
 #include "RoomUserView.h"
+#include "RoomVoice.h"
 #include "TComClient.h"
 #include "TDM.h"
 #include "TResForm.h"
@@ -331,22 +332,35 @@ void TChatForm::MicReleased(const QString &user)
 // ---------------------------------------------------------------------------------
 // The voice link
 
+// The first room window owns a RoomVoice (a child made when the window is first
+// shown); the floor finds it rather than holding it, and other windows have none.
+namespace {
+RoomVoice *VoiceOf(const TChatForm &window)
+{
+    return window.findChild<RoomVoice *>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
 bool TChatForm::VoiceLinkActive() const
 {
-    return false;
+    const RoomVoice *voice = VoiceOf(*this);
+    return voice && voice->LinkActive();
 }
 
 bool TChatForm::VoiceCapturing() const
 {
-    return m_capturing;
+    const RoomVoice *voice = VoiceOf(*this);
+    return voice && voice->Capturing();
 }
 
 void TChatForm::StartVoiceCapture()
 {
-    m_capturing = true;
+    if (RoomVoice *voice = VoiceOf(*this))
+        voice->StartCapture();
 }
 
 void TChatForm::StopVoiceCapture()
 {
-    m_capturing = false;
+    if (RoomVoice *voice = VoiceOf(*this))
+        voice->StopCapture();
 }
