@@ -58,7 +58,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
               [this](qint64 fromId, qint64 toId) {
                   return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Invitation);
               }),
-      m_roomChat(settings, m_roomDirectory, m_clock),
+      m_roomChat(settings, m_roomDirectory, m_clock), m_floor(settings, m_roomDirectory, m_database),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -82,6 +82,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
     m_keepAlive.setInterval(int(settings.KeepAliveSeconds * 1000));
     connect(&m_keepAlive, &QTimer::timeout, this, &ChatServer::KeepAlive);
     RegisterCommands();
+    m_rooms.OnLeft = [this](LiveRoom &room, const RoomMember &member) { m_floor.MemberLeft(room, member); };
 }
 
 ChatServer::~ChatServer()
@@ -236,6 +237,15 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("GetRoomOwnerDetail"), false, true, bind(&m_rooms, &RoomService::GetOwnerDetail));
     Register(QStringLiteral("ViewCList"), false, true, bind(&m_rooms, &RoomService::ViewContactList));
     RegisterOwnNameAt(QStringLiteral("ChatMsg"), 2, bind(&m_roomChat, &RoomChat::ChatMsg));
+
+    // The floor: hands, the microphone, the voice mode. SetMic and DelMic may name
+    // another member (an admin's grant or removal): the floor checks the rights.
+    Register(QStringLiteral("SetVoiceType"), false, false, bind(&m_floor, &RoomFloor::SetVoiceType));
+    Register(QStringLiteral("SetHand"), false, true, bind(&m_floor, &RoomFloor::SetHand));
+    Register(QStringLiteral("RemoveAllHand"), false, false, bind(&m_floor, &RoomFloor::RemoveAllHand));
+    Register(QStringLiteral("SetMic"), false, false, bind(&m_floor, &RoomFloor::SetMic));
+    Register(QStringLiteral("MicON"), false, true, bind(&m_floor, &RoomFloor::MicOn));
+    Register(QStringLiteral("DelMic"), false, false, bind(&m_floor, &RoomFloor::DelMic));
 }
 
 void ChatServer::Deliver(std::vector<LinkEvent> &delivered)

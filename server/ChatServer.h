@@ -18,6 +18,7 @@
 #include "PrivateMessageService.h"
 #include "RoomChat.h"
 #include "RoomDirectory.h"
+#include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomService.h"
 
@@ -122,6 +123,7 @@ private:
     RoomListing m_roomListing;
     RoomService m_rooms;
     RoomChat m_roomChat;
+    RoomFloor m_floor;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -114,6 +114,7 @@ const QList<Migration> &Migrations()
           u" id INTEGER NOT NULL PRIMARY KEY,"
           u" revision BIGINT NOT NULL)",
           u"INSERT INTO directory_revision (id, revision) VALUES (1, 0)"}},
+        {5, {u"ALTER TABLE rooms ADD COLUMN voice_mode VARCHAR(1) NOT NULL DEFAULT '1'"}},
     };
     return migrations;
 }

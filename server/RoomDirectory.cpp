@@ -12,6 +12,14 @@ RoomMember *LiveRoom::Member(quint64 connectionId)
     return nullptr;
 }
 
+RoomMember *LiveRoom::MemberNamed(const QString &name)
+{
+    for (RoomMember &member : Members)
+        if (AccountRules::SameName(member.Name, name))
+            return &member;
+    return nullptr;
+}
+
 QList<RoomDirectory::Change> RoomDirectory::Replace(DirectoryContents contents)
 {
     QList<Change> changes;

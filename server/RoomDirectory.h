@@ -26,10 +26,20 @@ struct RoomMember
     bool Moderates = false; // has the room admin's controls, as the client's room window decides
     bool Invisible = false; // only members who may see it are told it is here
     QString Restrictions = QStringLiteral("0000"); // text, video, voice, all media in this room
-    QString Hand = QStringLiteral("0");
-    QString Mic = QStringLiteral("0");
+    bool Hand = false; // raised: waiting in the room's queue for the microphone
+    bool Mic = false;  // holds the room's microphone
 
     bool TextRestricted() const { return Restrictions.startsWith(u'1'); }
+    bool VoiceRestricted() const { return Restrictions.mid(2, 2).contains(u'1'); }
+};
+
+// Who may speak in a room: the one holder of the microphone and the raised hands in
+// the order they were raised. The members' own Hand and Mic flags say the same.
+struct RoomFloorState
+{
+    quint64 Holder = 0;         // connection id; 0: the microphone is free
+    quint64 Grant = 0;          // counts the grants, so that a talk-time limit ends only its own
+    std::vector<quint64> Hands; // connection ids, oldest first
 };
 
 // A room and who is in it, in the order they came.
@@ -38,8 +48,10 @@ struct LiveRoom
     RoomRecord Record;
     std::vector<RoomMember> Members;
     int VisibleCount = 0; // the members not present invisibly: the count everyone sees
+    RoomFloorState Floor;
 
     RoomMember *Member(quint64 connectionId);
+    RoomMember *MemberNamed(const QString &name);
 };
 
 // The room directory held in memory: read from the database at start (and again when

@@ -43,6 +43,7 @@ struct RoomRecord
     QString Comment;
     QString BannedText;
     QString Status = QStringLiteral("1");
+    QString VoiceMode = QStringLiteral("1"); // "1" free, "2" admin controlled, "3" auto voice
 
     bool Locked() const { return !LockWord.trimmed().isEmpty(); }
 };

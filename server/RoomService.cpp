@@ -8,6 +8,7 @@
 #include "LiveDirectory.h"
 #include "MemberWrites.h"
 #include "RoomDirectory.h"
+#include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomRules.h"
 #include "RoomStore.h"
@@ -49,7 +50,7 @@ QByteArray ChatOnLine(const LiveRoom &room, const RoomMember &member)
 {
     return BuildWireMessage(u"ChatOnLine",
                             {member.Name, room.Record.Name, Flag(member.Admin), QString::number(member.Level),
-                             member.Restrictions, member.Hand, member.Mic, QStringLiteral("0"), QString(),
+                             member.Restrictions, Flag(member.Hand), Flag(member.Mic), QStringLiteral("0"), QString(),
                              QString::number(member.Colour), member.Invisible ? QStringLiteral("Inv") : QString(),
                              member.FlagIndex});
 }
@@ -260,6 +261,8 @@ QByteArray RoomService::JoinAnswer(const LiveRoom &room, const RoomMember &membe
                        record.Codec, record.Owner, QString(), record.Welcome});
     if (!record.StaticText.isEmpty())
         answer += BuildWireMessage(u"setStaticRoomText", {record.StaticText});
+    // The window knows no voice mode until it is told one.
+    answer += RoomFloor::ModeMessage(room, member, QString());
     return answer;
 }
 
@@ -286,6 +289,8 @@ void RoomService::Leave(LiveRoom &room, quint64 connectionId, const QString &rea
     SendToViewers(room, frame, *member, connectionId);
     if (!member->Invisible)
         m_listing.CountChanged(room);
+    if (OnLeft)
+        OnLeft(room, *member);
 }
 
 void RoomService::ExitRoom(ClientConnection &connection, const WireMessage &message)

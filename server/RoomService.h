@@ -69,6 +69,9 @@ public:
     // ViewCList[own].
     void ViewContactList(ClientConnection &connection, const WireMessage &message);
 
+    // Called after a member has left a room and the others were told.
+    std::function<void(LiveRoom &room, const RoomMember &member)> OnLeft;
+
     // The connection has gone: it leaves every room it was in.
     void ConnectionClosed(ClientConnection &connection);
     // Forgets the refilled budgets of guesses.

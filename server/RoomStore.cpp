@@ -69,8 +69,8 @@ std::optional<DirectoryContents> RoomStore::Load() const
     const PreparedStatements::Result query = m_statements.Run(QStringLiteral(
         "SELECT r.id, r.number, r.name, r.subcategory_id, COALESCE(r.owner_id, 0), COALESCE(a.name, ''),"
         " r.lock_word, r.admin_code, r.codec, r.welcome, r.static_text, r.rating, r.colour, r.min_users,"
-        " r.max_users, r.url, r.featured, r.live, r.comment, r.banned_text, r.status"
-        " FROM rooms r LEFT JOIN accounts a ON a.id = r.owner_id ORDER BY r.id"));
+        " r.max_users, r.url, r.featured, r.live, r.comment, r.banned_text, r.status,"
+        " r.voice_mode FROM rooms r LEFT JOIN accounts a ON a.id = r.owner_id ORDER BY r.id"));
     if (!query) {
         m_error = m_statements.Error();
         return std::nullopt;
@@ -100,6 +100,7 @@ std::optional<DirectoryContents> RoomStore::Load() const
         room.Comment = next().toString();
         room.BannedText = next().toString();
         room.Status = next().toString();
+        room.VoiceMode = next().toString();
         contents.Rooms << room;
     }
     return contents;
@@ -171,6 +172,11 @@ bool RoomStore::UpdateRoom(const RoomRecord &room)
                {room.SubCategoryId, OwnerValue(room.OwnerId), Text(room.LockWord), Text(room.AdminCode), Text(room.Codec), Text(room.Welcome),
                 Text(room.StaticText), Text(room.Rating), room.Colour, room.MinUsers, room.MaxUsers, Text(room.Url),
                 room.Featured ? 1 : 0, room.Live ? 1 : 0, Text(room.Comment), Text(room.BannedText), Text(room.Status), room.Id});
+}
+
+bool RoomStore::SetVoiceMode(qint64 roomId, const QString &mode)
+{
+    return Run(QStringLiteral("UPDATE rooms SET voice_mode = ? WHERE id = ?"), {Text(mode), roomId});
 }
 
 bool RoomStore::SetStatus(qint64 roomId, const QString &status)

@@ -27,6 +27,7 @@ public:
     bool AddRoom(RoomRecord &room);
     bool UpdateRoom(const RoomRecord &room);
     bool SetStatus(qint64 roomId, const QString &status);
+    bool SetVoiceMode(qint64 roomId, const QString &mode);
     // The id of the sub-category of that name in the category of that name, both made
     // when missing; 0 on failure.
     qint64 EnsureSubCategory(const QString &category, const QString &subCategory);

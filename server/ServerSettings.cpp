@@ -41,6 +41,7 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"rooms/message_burst", s.RoomMessageBurst);
     visit(u"rooms/reload_seconds", s.RoomReloadSeconds);
     visit(u"rooms/fanout_hold_ms", s.FanOutHoldMs);
+    visit(u"rooms/talk_seconds", s.TalkSeconds);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

@@ -67,6 +67,9 @@ struct ServerSettings
     // How long a room message may wait for others to the same member, so that they
     // leave in one write (0: each at once).
     double FanOutHoldMs = 10;
+    // The longest a member may hold a room's microphone before the server takes it
+    // back, in seconds (0: no limit).
+    double TalkSeconds = 0;
 
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;
