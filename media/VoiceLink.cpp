@@ -17,7 +17,7 @@ VoiceLink::VoiceLink(AudioDevices *devices, const AudioChoice &choice, QObject *
             m_link->SendBlob(blob);
     };
     m_link->OnConnect = [this] {
-        m_link->SendBlob(m_firstBlob);
+        m_link->SendBlob(m_firstBlob ? m_firstBlob() : QByteArray());
         Q_EMIT LinkChanged(true);
     };
     m_link->OnDisconnect = [this] {
@@ -36,9 +36,9 @@ VoiceLink::~VoiceLink()
     m_pipeline->StopDevices();
 }
 
-void VoiceLink::Connect(const QString &host, quint16 port, const QByteArray &firstBlob)
+void VoiceLink::Connect(const QString &host, quint16 port, std::function<QByteArray()> firstBlob)
 {
-    m_firstBlob = firstBlob;
+    m_firstBlob = std::move(firstBlob);
     m_link->SetHost(host);
     m_link->SetPort(port);
     m_link->SetActive(true);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AudioDevices;
@@ -23,8 +24,8 @@ public:
     VoiceLink(AudioDevices *devices, const AudioChoice &choice, QObject *parent = nullptr);
     ~VoiceLink() override;
 
-    // Opens the link; firstBlob goes out as soon as it is up.
-    void Connect(const QString &host, quint16 port, const QByteArray &firstBlob);
+    // Opens the link; the first blob, made when the link comes up, goes out at once.
+    void Connect(const QString &host, quint16 port, std::function<QByteArray()> firstBlob);
     void Disconnect();
     bool Active() const;
 
@@ -39,5 +40,5 @@ private:
     std::unique_ptr<AudioDevices> m_ownDevices;
     TBBClient *m_link = nullptr;
     VoicePipeline *m_pipeline = nullptr;
-    QByteArray m_firstBlob;
+    std::function<QByteArray()> m_firstBlob;
 };

@@ -221,7 +221,7 @@ private Q_SLOTS:
         VoiceLink link(&devices, AudioChoice{});
         QSignalSpy changes(&link, &VoiceLink::LinkChanged);
         QVERIFY(link.Pipeline().LoadCodec(QStringLiteral("Speex15")));
-        link.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), QByteArray("\x9ASetRoom\x9CLobby\x9C"));
+        link.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), [] { return QByteArray("\x9ASetRoom\x9CLobby\x9C"); });
         QVERIFY(server.waitForNewConnection(5000));
         QTcpSocket *peer = server.nextPendingConnection();
         QTRY_VERIFY(link.Active());

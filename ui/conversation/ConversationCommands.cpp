@@ -26,6 +26,8 @@ constexpr Row Rows[] = {
     {u"PrivVCapOFF", &ConversationCommands::PrivVCapOFF},
     {u"RGetPMUSERPhoto", &ConversationCommands::RGetPMUSERPhoto},
     {u"prvMesageBanner", &ConversationCommands::prvMesageBanner},
+    {u"RmakeRequestOnMic", &ConversationCommands::RmakeRequestOnMic},
+    {u"RMicRequestSuccess", &ConversationCommands::RMicRequestSuccess},
 };
 
 } // namespace
@@ -137,4 +139,19 @@ ConversationCommands::Flow ConversationCommands::prvMesageBanner(const WireMessa
     if (TMsgForm *window = m_windows.Registry().CurrentWindow())
         window->StartBannerTimer(DigitsToInt(m.Field(4)), m.Field(2), m.Field(3));
     return Flow::EndBody;
+}
+
+ConversationCommands::Flow ConversationCommands::RmakeRequestOnMic(const WireMessage &m)
+{
+    // The requester's own window, where one is open: the question is about that peer.
+    if (TMsgForm *window = WindowOfPeerOrCurrent(m.Field(2)))
+        window->MicRequestReceived(m.Field(1), m.Field(2));
+    return Flow::Next;
+}
+
+ConversationCommands::Flow ConversationCommands::RMicRequestSuccess(const WireMessage &)
+{
+    if (TMsgForm *window = m_windows.Registry().CurrentWindow())
+        window->MicRequestGranted();
+    return Flow::Next;
 }

@@ -7,7 +7,8 @@ class TDM;
 class TMsgForm;
 
 // The dispatcher's rows for private conversations: messages, receipts, typing notices,
-// buzzes, delivery notes, webcam notices, the peer's photo and the banner.
+// buzzes, delivery notes, webcam notices, the peer's photo, the banner and the
+// microphone requests.
 class ConversationCommands
 {
 public:
@@ -31,6 +32,8 @@ public:
     Flow PrivVCapOFF(const WireMessage &m);
     Flow RGetPMUSERPhoto(const WireMessage &m);
     Flow prvMesageBanner(const WireMessage &m);
+    Flow RmakeRequestOnMic(const WireMessage &m);
+    Flow RMicRequestSuccess(const WireMessage &m);
 
 private:
     // The window of the peer named in a field when there is one, else the window of the

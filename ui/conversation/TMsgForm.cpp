@@ -14,6 +14,7 @@
 #include "TResForm.h"
 #include "TextHelpers.h"
 #include "TranscriptView.h"
+#include "VoiceLink.h"
 #include "WebPane.h"
 #include "WindowPlacement.h"
 
@@ -163,6 +164,7 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     }
     ChMemo->viewport()->installEventFilter(this);
     SetPeerOnline(true);
+    StartVoice();
 }
 
 TMsgForm::~TMsgForm()
@@ -243,13 +245,12 @@ QWidget *TMsgForm::BuildMediaPanel()
     buShowButton->setObjectName(QStringLiteral("buShowButton"));
     PublishButton = new QPushButton(QStringLiteral("Start Publish"), VPanel);
     PublishButton->setObjectName(QStringLiteral("PublishButton"));
-    SpeakButton = new QPushButton(QStringLiteral("Speak On"), VPanel);
-    SpeakButton->setObjectName(QStringLiteral("SpeakButton"));
-    // Webcam and voice arrive with their own work; their places are kept.
-    for (QPushButton *button : {buShowButton, PublishButton, SpeakButton}) {
+    // The webcam arrives with its own work; its places are kept.
+    for (QPushButton *button : {buShowButton, PublishButton}) {
         button->setEnabled(false);
         column->addWidget(button);
     }
+    BuildVoiceControls(column);
     imProfileImage = new QLabel(VPanel);
     imProfileImage->setObjectName(QStringLiteral("imProfileImage"));
     imProfileImage->setFixedSize(96, 96);
@@ -406,6 +407,9 @@ void TMsgForm::closeEvent(QCloseEvent *event)
     FlashTimer->stop();
     SendTimer->stop();
     BannerTimer->stop();
+    speaksTimer->stop();
+    if (m_voice)
+        m_voice->Pipeline().StopCapture();
     QWidget::closeEvent(event);
 }
 

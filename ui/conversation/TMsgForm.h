@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class ColorDropDown;
+class QBoxLayout;
 class ConversationRegistry;
 class Dialogs;
 class QAction;
@@ -23,6 +24,7 @@ class Shell;
 class TDM;
 class TResForm;
 class TranscriptView;
+class VoiceLink;
 class WebPane;
 
 // The window of one private conversation: the transcript, the send box with its style
@@ -104,6 +106,12 @@ public:
     void CopyClick();
     void ClearMyTextChatClick();
     void FormActivate();
+    // Voice: asking the peer for the microphone, speaking, and answering the peer.
+    void SpeakButtonClick();
+    void speaksTimerTimer();
+    void MicRequestReceived(const QString &question, const QString &requester);
+    void MicRequestGranted();
+    VoiceLink *Voice() const { return m_voice; }
 
     // Controls, under their names.
     QMenuBar *MainMenu;
@@ -120,6 +128,9 @@ public:
     QLabel *StatusBar;
     QProgressBar *FileGauge;
     QPushButton *SpeakButton;
+    QLabel *SoundStat;      // the voice link's state
+    QProgressBar *MMLevel1; // what is played
+    QProgressBar *MMLevel2; // what is captured
     QWidget *VPanel;
     QLabel *Cam1Image;
     QLabel *imProfileImage;
@@ -136,6 +147,7 @@ public:
     QTimer *shakeTimer;
     QTimer *timerTyping;
     QTimer *BannerTimer;
+    QTimer *speaksTimer;
 
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
@@ -152,6 +164,10 @@ protected:
 private:
     QWidget *BuildStyleBar();
     QWidget *BuildMediaPanel();
+    void BuildVoiceControls(QBoxLayout *column);
+    // Opens the voice link when the session has a voice port.
+    void StartVoice();
+    void UpdateSoundStat();
     void BuildMenus();
     void ApplySendFont();
     // The font settings' chat font name for the send box and the transcript.
@@ -182,4 +198,5 @@ private:
     QPoint m_shakeHome; // where a buzz's shake returns to
     QString m_bannerKeys[2];
     QString m_pendingPhoto;
+    VoiceLink *m_voice = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "TConfigForm.h"
 
+#include "AudioSetupPage.h"
 #include "NotificationsPage.h"
 #include "PrivacyPage.h"
 #include "TDM.h"
@@ -54,6 +55,8 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     AddPage(QStringLiteral("Privacy"), m_privacy, [this] { m_privacy->Apply(); });
     m_notifications = new NotificationsPage(dm.Preferences, this);
     AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
+    m_audio = new AudioSetupPage(dm.Preferences, this);
+    AddPage(QStringLiteral("Audio Setup"), m_audio, [this] { m_audio->Apply(); });
 
     resize(620, 440);
     setFixedSize(size());
@@ -86,6 +89,7 @@ void TConfigForm::showEvent(QShowEvent *event)
     PageList->setCurrentRow(0);
     m_privacy->RequestState();
     m_notifications->Load();
+    m_audio->Load();
 }
 
 void TConfigForm::SendButClick()

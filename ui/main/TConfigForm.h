@@ -5,6 +5,7 @@
 #include <functional>
 
 class Dialogs;
+class AudioSetupPage;
 class NotificationsPage;
 class PrivacyPage;
 class QListWidget;
@@ -32,6 +33,7 @@ public:
 
     PrivacyPage *Privacy() const { return m_privacy; }
     NotificationsPage *Notifications() const { return m_notifications; }
+    AudioSetupPage *AudioSetup() const { return m_audio; }
 
     QListWidget *PageList;
     QStackedWidget *Pages;
@@ -45,5 +47,6 @@ protected:
 private:
     PrivacyPage *m_privacy;
     NotificationsPage *m_notifications;
+    AudioSetupPage *m_audio;
     QList<std::function<void()>> m_apply;
 };

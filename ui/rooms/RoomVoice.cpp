@@ -17,7 +17,13 @@ RoomVoice::~RoomVoice() = default;
 
 void RoomVoice::Connect()
 {
-    m_link->Connect(m_dm.MainClient->Host(), m_dm.VoicePort, BuildWireMessage(u"SetRoom", {m_room}));
+    m_link->Connect(m_dm.MainClient->Host(), m_dm.VoicePort,
+                    [room = m_room] { return BuildWireMessage(u"SetRoom", {room}); });
+}
+
+void RoomVoice::Disconnect()
+{
+    m_link->Disconnect();
 }
 
 bool RoomVoice::LinkActive() const

@@ -18,6 +18,7 @@ public:
 
     // The link to the voice port; the first blob names the room.
     void Connect();
+    void Disconnect();
     bool LinkActive() const;
     // Stops the devices, then switches codec unless the site bars voice; an unknown
     // name keeps the previous codec.

@@ -1,5 +1,7 @@
 #include "TChatForm.h"
 
+#include "RoomVoice.h"
+
 #include "ConversationWindows.h"
 #include "Dialogs.h"
 #include "LocalFiles.h"
@@ -174,6 +176,7 @@ TChatForm::~TChatForm()
 {
     // A window destroyed without a close (the program's end) still leaves.
     Leave();
+    EndVoice();
     ChatPane->SaveComposingSettings();
 }
 
@@ -362,6 +365,7 @@ void TChatForm::FirstShow()
     if (m_state.FirstRoom) {
         m_state.SoundOn = true;
         MuteButton->setVisible(true);
+        StartVoice();
         const RestrictionSwitches &site = m_dm.Restrictions;
         pnlAudio->setVisible(true);
         pnlVideo->setVisible(true);
@@ -374,6 +378,8 @@ void TChatForm::FirstShow()
         pnlVideo->setVisible(false);
     }
     ApplyRestrictions(m_state.Own.Video, m_state.Own.Voice, m_state.Own.All);
+    if (m_voice)
+        m_voice->SetSoundOn(m_state.SoundOn);
     UpdateSoundPicture();
 
     if (m_dm.AccountLevel != u"0")
@@ -662,8 +668,9 @@ void TChatForm::SetRoomNotice(const QString &text)
 
 void TChatForm::SetRoomCodec(const QString &codec)
 {
-    // Kept for the voice pipeline, which loads it when it exists.
     m_state.Codec = codec;
+    if (m_voice)
+        m_voice->LoadVoiceCodec(codec);
 }
 
 void TChatForm::SetStatusText(const QString &text)
@@ -708,13 +715,47 @@ void TChatForm::MuteButtonClick()
         m_state.SoundOn = true;
         AddChatLine(QStringLiteral("<font size=\"2\" color=\"Red\"><b>Parlomex > Sound On.</b></font>"));
     }
+    MuteVoice();
     UpdateSoundPicture();
 }
 
 void TChatForm::UpdateSoundPicture()
 {
-    imSound->setPixmap(
-        m_res.Pixmap(m_state.SoundOn ? TResForm::Picture::SoundON : TResForm::Picture::SoundOFF, 24));
+    // The voice link's state where there is one; the sound switch in other windows.
+    const bool on = m_voice ? m_voice->LinkActive() : m_state.SoundOn;
+    imSound->setPixmap(m_res.Pixmap(on ? TResForm::Picture::SoundON : TResForm::Picture::SoundOFF, 24));
+}
+
+// ---------------------------------------------------------------------------------
+// Voice of the first room window
+
+void TChatForm::StartVoice()
+{
+    m_voice = new RoomVoice(m_dm, m_state.Room, this);
+    connect(m_voice, &RoomVoice::LinkChanged, this, &TChatForm::UpdateSoundPicture);
+    if (!m_state.Codec.isEmpty())
+        m_voice->LoadVoiceCodec(m_state.Codec);
+    m_voice->Connect();
+}
+
+void TChatForm::MuteVoice()
+{
+    if (!m_voice)
+        return;
+    // Sound off closes the voice link; sound on opens it again.
+    m_voice->SetSoundOn(m_state.SoundOn);
+    if (m_state.SoundOn && !m_voice->LinkActive())
+        m_voice->Connect();
+    else if (!m_state.SoundOn)
+        m_voice->Disconnect();
+}
+
+void TChatForm::EndVoice()
+{
+    if (!m_voice)
+        return;
+    m_voice->StopVoiceDevices();
+    m_voice->Disconnect();
 }
 
 void TChatForm::RecordVolumeClick()

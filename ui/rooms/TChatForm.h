@@ -19,6 +19,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class RoomTextChat;
+class RoomVoice;
 class RoomUserDelegate;
 class RoomUserView;
 class Shell;
@@ -159,6 +160,10 @@ public:
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
 
+    // The voice link and pipeline; null in any room window but the first, and before
+    // the first show.
+    RoomVoice *Voice() const { return m_voice; }
+
     // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
     QAction *ModerationItem(const QString &caption) const;
 
@@ -192,6 +197,11 @@ private:
     bool OwnRowHolds(bool RoomUser::*mark) const;
     void UpdateSoundPicture();
     void OpenLivePane();
+    // The voice link and pipeline, first room window only: opened in the first show,
+    // closed by Mute and reopened, ended with the window.
+    void StartVoice();
+    void MuteVoice();
+    void EndVoice();
 
     // Floor control (TChatFormFloor.cpp).
     QPushButton *BuildTalkButton(QWidget *parent);
@@ -226,6 +236,7 @@ private:
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;
+    RoomVoice *m_voice = nullptr; // first room window only
     bool m_firstShowPending = true;
     bool m_left = false;          // the leave requests went out
     bool m_closeAllowed = false;  // a close that no rule may refuse
