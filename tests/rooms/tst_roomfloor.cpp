@@ -36,12 +36,9 @@ class TestRoomFloor : public QObject
             window = p.Join(QStringLiteral("Lobby"), QStringLiteral("General"), adminFlag, restrictions);
             if (!window)
                 return false;
-            auto *voice = window->findChild<RoomVoice *>();
-            if (!voice) {
-                voice = new RoomVoice(p.Dm(), QStringLiteral("Lobby"), window);
-                voice->Connect();
-            }
-            if (!voicePort.Accept() || !QTest::qWaitFor([&] { return voice->LinkActive(); }, 5000))
+            // The first room window opens its voice link when it is first shown.
+            RoomVoice *voice = window->Voice();
+            if (!voice || !voicePort.Accept() || !QTest::qWaitFor([&] { return voice->LinkActive(); }, 5000))
                 return false;
             for (const char *name : {"ann", "bob", "cid", "dan"})
                 p.Arrive(name, QStringLiteral("Lobby"), QStringLiteral("0"));
@@ -57,7 +54,7 @@ class TestRoomFloor : public QObject
         QStringList Names() { return window->Users().Names(); }
         QString Hint() { return window->SpeakButton->toolTip(); }
         bool Talkable() { return window->SpeakButton->isEnabled(); }
-        bool Capturing() { return window->findChild<RoomVoice *>()->Capturing(); }
+        bool Capturing() { return window->Voice()->Capturing(); }
         bool Marked(const QString &user, bool RoomUser::*mark) { return window->Users().Find(user)->*mark; }
     };
 

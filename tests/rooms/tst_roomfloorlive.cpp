@@ -59,13 +59,10 @@ struct FloorMember
         dm.SendRequest(u"JoinCatRoom", {dm.OwnName, QStringLiteral("1"), room, QString(), QStringLiteral("0"), {}});
         if (!Until([&] { return (window = rooms->WindowOfRoom(room)) != nullptr; }))
             return false;
-        auto *voice = window->findChild<RoomVoice *>();
-        if (!voice) {
-            voice = new RoomVoice(dm, room, window);
-            voice->Connect();
-        }
-        // The server names the room's mode right after the join.
-        return voicePort.Accept() && Until([&] { return voice->LinkActive() && !window->State().VoiceMode.isEmpty(); });
+        // The first room window opens its voice link when it is first shown; the server
+        // names the room's mode right after the join.
+        RoomVoice *voice = window->Voice();
+        return voice && voicePort.Accept() && Until([&] { return voice->LinkActive() && !window->State().VoiceMode.isEmpty(); });
     }
 
     QStringList Names() const { return window->Users().Names(); }
@@ -80,7 +77,7 @@ struct FloorMember
         return row && row->Hand;
     }
     bool Talkable() const { return window->SpeakButton->isEnabled(); }
-    bool Capturing() const { return window->findChild<RoomVoice *>()->Capturing(); }
+    bool Capturing() const { return window->Voice()->Capturing(); }
     void Talk() { QTest::mouseClick(window->SpeakButton, Qt::LeftButton); }
     void RaiseHand() { QTest::mouseClick(window->RaiseHandButton, Qt::LeftButton); }
     void Select(const QString &user)

@@ -332,35 +332,26 @@ void TChatForm::MicReleased(const QString &user)
 // ---------------------------------------------------------------------------------
 // The voice link
 
-// The first room window owns a RoomVoice (a child made when the window is first
-// shown); the floor finds it rather than holding it, and other windows have none.
-namespace {
-RoomVoice *VoiceOf(const TChatForm &window)
-{
-    return window.findChild<RoomVoice *>(QString(), Qt::FindDirectChildrenOnly);
-}
-} // namespace
+// Only the first room window has a voice link (m_voice); the others never capture.
 
 bool TChatForm::VoiceLinkActive() const
 {
-    const RoomVoice *voice = VoiceOf(*this);
-    return voice && voice->LinkActive();
+    return m_voice && m_voice->LinkActive();
 }
 
 bool TChatForm::VoiceCapturing() const
 {
-    const RoomVoice *voice = VoiceOf(*this);
-    return voice && voice->Capturing();
+    return m_voice && m_voice->Capturing();
 }
 
 void TChatForm::StartVoiceCapture()
 {
-    if (RoomVoice *voice = VoiceOf(*this))
-        voice->StartCapture();
+    if (m_voice)
+        m_voice->StartCapture();
 }
 
 void TChatForm::StopVoiceCapture()
 {
-    if (RoomVoice *voice = VoiceOf(*this))
-        voice->StopCapture();
+    if (m_voice)
+        m_voice->StopCapture();
 }
