@@ -156,6 +156,14 @@ private Q_SLOTS:
         QVERIFY(f.Start());
         f.Broadcast("SetVoiceType", {"1", "Lobby", "", ""});
 
+        // A member listed after the mode message with the microphone holds the floor.
+        f.p.Send("ChatOnLine", {"eve", "Lobby", "0", "0", "0000", "0", "1", "", "", "0", "", "276"});
+        QVERIFY(f.p.Handled());
+        QCOMPARE(f.Names().first(), QString("eve"));
+        QVERIFY(!f.Talkable());
+        f.Broadcast("DelMic", {"eve"});
+        QVERIFY(f.Talkable());
+
         // Someone else holds the floor: the button is off until the release.
         f.Broadcast("SetMic", {"bob"});
         QVERIFY(!f.Talkable());

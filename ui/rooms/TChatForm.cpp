@@ -553,7 +553,9 @@ void TChatForm::UserEntered(const RoomArrival &arrival)
         m_state.InvisibleMarker = QStringLiteral("Inv");
     if (RoomUserRules::IsOwnPrivateRoomName(arrival.Name, m_state.Room, m_dm.OwnName))
         return;
-    m_users.Add(RoomUserRules::RowOf(arrival, m_state.Own));
+    const RoomUser row = RoomUserRules::RowOf(arrival, m_state.Own);
+    m_users.Add(row);
+    FloorUserEntered(row);
 }
 
 void TChatForm::UserLeft(const QString &user, const QString &reason, const QString &byWhom)

@@ -217,6 +217,9 @@ private:
     void SetTalkButton(bool enabled);
     void SetTalkHint(const QString &hint);
     QString TalkHint() const;
+    // A member already holding the microphone is listed (the room's list comes after
+    // the mode message): in free voice the floor is taken.
+    void FloorUserEntered(const RoomUser &row);
     void VoiceCommandON();
     void VoiceCommandOFF();
     // The voice link of the first room window.

@@ -260,6 +260,12 @@ void TChatForm::ApplyVoiceMode(const QString &mode, const QString &room, const Q
     }
 }
 
+void TChatForm::FloorUserEntered(const RoomUser &row)
+{
+    if (row.Mic && row.Name != m_dm.OwnName && m_state.VoiceMode == u"1")
+        SetTalkButton(false);
+}
+
 void TChatForm::HandChanged(const QString &user)
 {
     const QString &own = m_dm.OwnName;
