@@ -36,8 +36,12 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                      this, [this, events = std::move(events)]() mutable { Deliver(events); },
                      Qt::QueuedConnection);
              }),
-      m_voice(std::make_unique<MediaListener>(io.Context(0), QStringLiteral("voice"))),
-      m_video(std::make_unique<MediaListener>(io.Context(0), QStringLiteral("video"))),
+      m_voice(std::make_unique<MediaListener>(
+          io, QStringLiteral("voice"),
+          [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
+              m_voiceRelay.Accept(std::move(socket), address, port, [this] { m_voice->DescriptorFreed(); });
+          })),
+      m_video(std::make_unique<MediaListener>(io, QStringLiteral("video"))),
       m_writes(m_database, m_sessions, [this] { m_presence.Flush(); }), m_presence(m_sessions),
       m_contacts(store, m_presence, m_sessions, m_writes),
       m_contactStore(store.Connection()), m_find(m_contactStore, m_presence),
@@ -59,6 +63,10 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                   return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Invitation);
               }),
       m_roomChat(settings, m_roomDirectory, m_clock), m_floor(settings, m_roomDirectory, m_database),
+      m_voiceRelay(settings, io, m_roomDirectory, m_sessions,
+                   [this](qint64 fromId, qint64 toId) {
+                       return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Message);
+                   }),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -82,7 +90,10 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
     m_keepAlive.setInterval(int(settings.KeepAliveSeconds * 1000));
     connect(&m_keepAlive, &QTimer::timeout, this, &ChatServer::KeepAlive);
     RegisterCommands();
-    m_rooms.OnLeft = [this](LiveRoom &room, const RoomMember &member) { m_floor.MemberLeft(room, member); };
+    m_rooms.OnLeft = [this](LiveRoom &room, const RoomMember &member) {
+        m_floor.MemberLeft(room, member);
+        m_voiceRelay.LeftRoom(room, member);
+    };
 }
 
 ChatServer::~ChatServer()
@@ -246,6 +257,9 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("SetMic"), false, false, bind(&m_floor, &RoomFloor::SetMic));
     Register(QStringLiteral("MicON"), false, true, bind(&m_floor, &RoomFloor::MicOn));
     Register(QStringLiteral("DelMic"), false, false, bind(&m_floor, &RoomFloor::DelMic));
+    // Asking to speak in a private conversation; the answer names the requester first.
+    Register(QStringLiteral("makeRequestOnMic"), false, true, bind(&m_voiceRelay, &VoiceRelay::MakeRequestOnMic));
+    Register(QStringLiteral("MicRequestSuccess"), false, false, bind(&m_voiceRelay, &VoiceRelay::MicRequestSuccess));
 }
 
 void ChatServer::Deliver(std::vector<LinkEvent> &delivered)
@@ -307,6 +321,7 @@ ClientConnection *ChatServer::FindOpen(quint64 id) const
 void ChatServer::Closed(ClientConnection &connection)
 {
     m_rooms.ConnectionClosed(connection);
+    m_voiceRelay.ConnectionClosed(connection);
     m_roomListing.ConnectionClosed(connection.Id());
     m_logins.ConnectionClosed(connection);
     m_heldDelivery.ConnectionClosed(connection.Id());

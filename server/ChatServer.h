@@ -21,6 +21,7 @@
 #include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomService.h"
+#include "VoiceRelay.h"
 
 #include "net/LinkMailbox.h"
 #include "net/LinkOutbox.h"
@@ -124,6 +125,7 @@ private:
     RoomService m_rooms;
     RoomChat m_roomChat;
     RoomFloor m_floor;
+    VoiceRelay m_voiceRelay;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

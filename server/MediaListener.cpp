@@ -1,9 +1,10 @@
 #include "MediaListener.h"
 
 #include "ServerLog.h"
+#include "net/IoThreads.h"
 
-MediaListener::MediaListener(asio::io_context &context, const QString &kind)
-    : m_context(context), m_kind(kind), m_accept(context, kind)
+MediaListener::MediaListener(IoThreads &io, const QString &kind, AcceptLoop::Accepted accepted)
+    : m_io(io), m_kind(kind), m_accept(io.Context(0), kind), m_accepted(std::move(accepted))
 {
 }
 
@@ -14,7 +15,11 @@ bool MediaListener::Listen(const QHostAddress &address, quint16 port, QString *e
 
 void MediaListener::Start()
 {
-    m_accept.Start([this]() -> asio::io_context & { return m_context; },
+    if (m_accepted) {
+        m_accept.Start([this]() -> asio::io_context & { return m_io.Context(m_io.Next()); }, m_accepted);
+        return;
+    }
+    m_accept.Start([this]() -> asio::io_context & { return m_io.Context(0); },
                    [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
                        asio::error_code ignored;
                        socket.close(ignored);

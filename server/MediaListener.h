@@ -5,20 +5,25 @@
 #include <QHostAddress>
 #include <QString>
 
-// A voice or video port. Until media relaying exists the port is bound (so that it is
-// reserved and the login answer can name it) but keeps nothing: each connection is
-// closed as soon as it is accepted, and logged.
+class IoThreads;
+
+// A media port (voice, video). Each connection goes to the next I/O thread and is
+// handed, on the accepting thread, to the port's owner; a port without one (video, not
+// relayed) closes each connection as soon as it is accepted, and logs it.
 class MediaListener
 {
 public:
-    MediaListener(asio::io_context &context, const QString &kind);
+    MediaListener(IoThreads &io, const QString &kind, AcceptLoop::Accepted accepted = {});
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 Port() const { return m_accept.Port(); }
     void Start();
+    // Any thread: a connection the owner was given has closed.
+    void DescriptorFreed() { m_accept.DescriptorFreed(); }
 
 private:
-    asio::io_context &m_context;
+    IoThreads &m_io;
     QString m_kind;
     AcceptLoop m_accept;
+    AcceptLoop::Accepted m_accepted;
 };

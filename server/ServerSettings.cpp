@@ -42,6 +42,9 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"rooms/reload_seconds", s.RoomReloadSeconds);
     visit(u"rooms/fanout_hold_ms", s.FanOutHoldMs);
     visit(u"rooms/talk_seconds", s.TalkSeconds);
+    visit(u"voice/max_blob_bytes", s.MaxVoiceBlobBytes);
+    visit(u"voice/max_output_bytes", s.MaxVoiceOutputBytes);
+    visit(u"voice/bind_seconds", s.VoiceBindSeconds);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

@@ -71,6 +71,14 @@ struct ServerSettings
     // back, in seconds (0: no limit).
     double TalkSeconds = 0;
 
+    // Voice links: the largest blob accepted (a larger one closes the link), the unsent
+    // output a listener may have before further blobs to it are dropped (voice is worth
+    // nothing late; 16 KiB is several seconds of speech at any codec rate), and how
+    // long a new link has to name its room or conversation.
+    qint64 MaxVoiceBlobBytes = 64 * 1024;
+    qint64 MaxVoiceOutputBytes = 16 * 1024;
+    double VoiceBindSeconds = 10;
+
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;
     int RefuseAfterFailures = 10;

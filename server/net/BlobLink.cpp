@@ -1,0 +1,182 @@
+#include "BlobLink.h"
+
+#include <QtEndian>
+
+#include <array>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kReadsPerTurn = 4;
+constexpr std::size_t kGather = 64;
+
+struct Gathered
+{
+    std::array<asio::const_buffer, kGather> Buffers;
+    std::size_t Count = 0;
+
+    const asio::const_buffer *begin() const { return Buffers.data(); }
+    const asio::const_buffer *end() const { return Buffers.data() + Count; }
+};
+
+} // namespace
+
+BlobLink::BlobLink(asio::ip::tcp::socket socket, Limits limits, Blobs onBlobs, Closed onClosed)
+    : m_socket(std::move(socket)), m_limits(limits), m_onBlobs(std::move(onBlobs)), m_onClosed(std::move(onClosed))
+{
+}
+
+QByteArray BlobLink::Frame(const QByteArray &blob)
+{
+    QByteArray frame(4 + blob.size(), Qt::Uninitialized);
+    qToLittleEndian<quint32>(quint32(blob.size()), frame.data());
+    std::copy(blob.cbegin(), blob.cend(), frame.begin() + 4);
+    return frame;
+}
+
+void BlobLink::Start()
+{
+    asio::error_code ignored;
+    m_socket.non_blocking(true, ignored);
+    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    WaitForInput();
+}
+
+void BlobLink::Resume()
+{
+    m_awaitingOwner = false;
+    WaitForInput();
+}
+
+void BlobLink::WaitForInput()
+{
+    if (m_finished || m_waiting || m_awaitingOwner)
+        return;
+    m_waiting = true;
+    m_socket.async_wait(asio::ip::tcp::socket::wait_read,
+                        [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+}
+
+void BlobLink::Readable(const asio::error_code &error)
+{
+    m_waiting = false;
+    if (m_finished)
+        return;
+    if (error) {
+        Finish(QString());
+        return;
+    }
+    thread_local std::array<char, kReadChunk> chunk;
+    std::vector<QByteArray> blobs;
+    QString cut;
+    bool peerGone = false;
+    for (int turn = 0; turn < kReadsPerTurn && cut.isEmpty(); ++turn) {
+        asio::error_code readError;
+        const std::size_t read = m_socket.read_some(asio::buffer(chunk), readError);
+        if (readError == asio::error::would_block || readError == asio::error::try_again)
+            break;
+        if (readError) {
+            peerGone = true;
+            break;
+        }
+        m_partial.append(chunk.data(), qsizetype(read));
+        qsizetype at = 0;
+        while (m_partial.size() - at >= 4) {
+            const quint32 length = qFromLittleEndian<quint32>(m_partial.constData() + at);
+            if (length == 0 || qint64(length) > m_limits.MaxBlobBytes) {
+                cut = QStringLiteral("refused: a blob of %1 bytes").arg(length);
+                break;
+            }
+            if (m_partial.size() - at - 4 < qsizetype(length))
+                break;
+            blobs.push_back(m_partial.mid(at + 4, qsizetype(length)));
+            at += 4 + qsizetype(length);
+        }
+        m_partial.remove(0, at);
+        if (read < chunk.size())
+            break;
+    }
+    if (!blobs.empty()) {
+        m_awaitingOwner = true;
+        m_onBlobs(std::move(blobs));
+    }
+    if (!cut.isEmpty() || peerGone) {
+        Finish(cut);
+        return;
+    }
+    WaitForInput();
+}
+
+bool BlobLink::Enqueue(const QByteArray &frame)
+{
+    if (m_finished || frame.isEmpty())
+        return true;
+    if (m_unsent + frame.size() > m_limits.MaxOutputBytes) {
+        ++m_dropped;
+        return false;
+    }
+    m_unsent += frame.size();
+    m_output.append(frame);
+    if (!m_writing)
+        WriteMore();
+    return true;
+}
+
+void BlobLink::WriteMore()
+{
+    Gathered gathered;
+    for (const QByteArray &frame : std::as_const(m_output)) {
+        if (gathered.Count == kGather)
+            break;
+        const qsizetype skip = gathered.Count == 0 ? m_headOffset : 0;
+        gathered.Buffers[gathered.Count++] = asio::buffer(frame.constData() + skip, std::size_t(frame.size() - skip));
+    }
+    m_writing = true;
+    m_socket.async_write_some(gathered, [self = shared_from_this()](const asio::error_code &error,
+                                                                     std::size_t bytes) { self->Wrote(error, bytes); });
+}
+
+void BlobLink::Wrote(const asio::error_code &error, std::size_t bytes)
+{
+    m_writing = false;
+    if (m_finished)
+        return;
+    if (error) {
+        Finish(QString());
+        return;
+    }
+    m_unsent -= qint64(bytes);
+    qsizetype left = qsizetype(bytes);
+    while (left > 0) {
+        const qsizetype headLeft = m_output.first().size() - m_headOffset;
+        if (left < headLeft) {
+            m_headOffset += left;
+            break;
+        }
+        left -= headLeft;
+        m_output.removeFirst();
+        m_headOffset = 0;
+    }
+    if (!m_output.isEmpty())
+        WriteMore();
+}
+
+void BlobLink::Close()
+{
+    Finish(QString());
+}
+
+void BlobLink::Finish(const QString &reason)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    asio::error_code ignored;
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    m_socket.close(ignored);
+    m_output = QList<QByteArray>();
+    m_partial = QByteArray();
+    m_unsent = 0;
+    if (m_onClosed)
+        m_onClosed(reason);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <asio/ip/tcp.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The I/O thread's side of one voice connection: blobs, each a 4-byte little-endian
+// length and that many bytes. What one read brings goes to the owner in one call
+// (OnBlobs, on this thread); the next read waits until the owner says Resume, so a
+// sender faster than the relay costs a bounded amount of memory.
+//
+// Output is voice, worth nothing late: a blob that would take the unsent output over
+// its bound is dropped (counted), the connection stays. Frames are shared with the
+// other receivers of the same blob.
+class BlobLink : public std::enable_shared_from_this<BlobLink>
+{
+public:
+    struct Limits
+    {
+        qint64 MaxBlobBytes = 64 * 1024;
+        qint64 MaxOutputBytes = 64 * 1024;
+    };
+    // Blobs read; the owner calls Resume when it has handled them.
+    using Blobs = std::function<void(std::vector<QByteArray> blobs)>;
+    // The link has closed, once; reason empty: the peer went.
+    using Closed = std::function<void(const QString &reason)>;
+
+    BlobLink(asio::ip::tcp::socket socket, Limits limits, Blobs onBlobs, Closed onClosed);
+
+    // A blob in its frame, for Enqueue (built once for every receiver).
+    static QByteArray Frame(const QByteArray &blob);
+
+    // On the link's thread only.
+    void Start();
+    void Resume();
+    // False when the frame was dropped for want of room.
+    bool Enqueue(const QByteArray &frame);
+    void Close();
+    qint64 Dropped() const { return m_dropped; }
+
+private:
+    void WaitForInput();
+    void Readable(const asio::error_code &error);
+    void WriteMore();
+    void Wrote(const asio::error_code &error, std::size_t bytes);
+    void Finish(const QString &reason);
+
+    asio::ip::tcp::socket m_socket;
+    const Limits m_limits;
+    Blobs m_onBlobs;
+    Closed m_onClosed;
+
+    bool m_finished = false;
+    bool m_waiting = false;
+    bool m_awaitingOwner = false;
+    QByteArray m_partial; // the bytes of a frame not complete yet
+
+    bool m_writing = false;
+    QList<QByteArray> m_output;
+    qsizetype m_headOffset = 0;
+    qint64 m_unsent = 0;
+    qint64 m_dropped = 0;
+};
