@@ -1,5 +1,4 @@
 #include "ConversationWindows.h"
-#include "LoopbackPeer.h"
 #include "MainFormClient.h"
 #include "RoomUserView.h"
 #include "RoomVoice.h"
@@ -27,13 +26,12 @@ bool Until(const std::function<bool()> &condition)
 }
 
 // The whole client logged in as one member, with its room windows; its voice link goes
-// to a loopback port of its own, on synthetic devices.
+// to the server's voice port, on synthetic devices.
 struct FloorMember
 {
     Client client;
     std::unique_ptr<ConversationWindows> conversations;
     std::unique_ptr<RoomWindows> rooms;
-    LoopbackPeer voicePort;
     SyntheticAudioDevices audio{false};
     TChatForm *window = nullptr;
 
@@ -54,7 +52,6 @@ struct FloorMember
                                                               *client.window, [](const QString &) { return false; });
         rooms = std::make_unique<RoomWindows>(dm, *client.res, client.dialogs, client.shell, *client.window,
                                               *conversations, [](const QString &) { return false; });
-        dm.VoicePort = voicePort.Port();
         dm.Audio = &audio;
         dm.SendRequest(u"JoinCatRoom", {dm.OwnName, QStringLiteral("1"), room, QString(), QStringLiteral("0"), {}});
         if (!Until([&] { return (window = rooms->WindowOfRoom(room)) != nullptr; }))
@@ -62,7 +59,7 @@ struct FloorMember
         // The first room window opens its voice link when it is first shown; the server
         // names the room's mode right after the join.
         RoomVoice *voice = window->Voice();
-        return voice && voicePort.Accept() && Until([&] { return voice->LinkActive() && !window->State().VoiceMode.isEmpty(); });
+        return voice && Until([&] { return voice->LinkActive() && !window->State().VoiceMode.isEmpty(); });
     }
 
     QStringList Names() const { return window->Users().Names(); }
@@ -163,6 +160,14 @@ private Q_SLOTS:
         QCOMPARE(bob.Names().first(), a);
         QVERIFY(!bob.Talkable());
         QVERIFY(ann.Talkable());
+
+        // Her microphone's tone reaches bob's speaker through the server (enough of it to
+        // fill the receiver's start cushion).
+        ann.audio.LastCapture()->Produce(8000);
+        QVERIFY2(Until([&] {
+            RecordingPlayback *speaker = bob.audio.LastPlayback();
+            return speaker && !speaker->Pull(4096).isEmpty();
+        }), qPrintable(m_server->Log().right(3000)));
 
         // She lets go: everyone may talk again; then bob takes it.
         ann.Talk();
@@ -276,8 +281,10 @@ private Q_SLOTS:
         QVERIFY(Until([&] { return !boss.Holds(a) && !ann.Holds(a); }));
         QVERIFY(!ann.Capturing());
         ann.RaiseHand();
+        QVERIFY(Until([&] { return boss.HandUp(a); }));
         boss.RaiseHand();
-        QVERIFY(Until([&] { return ann.Floor() == QStringList{c + "^", a + "^", b + "^"}; }));
+        QVERIFY2(Until([&] { return ann.Floor() == QStringList{c + "^", a + "^", b + "^"}; }),
+                 qPrintable(ann.Floor().join(' ')));
         QVERIFY(Until([&] { return boss.Floor() == QStringList{c + "^", a + "^", b + "^"}; }));
     }
 };
