@@ -111,26 +111,28 @@ private Q_SLOTS:
     void voiceModeSetsTheButtonAndLabels_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<bool>("someoneHolds");
+        QTest::addColumn<QString>("holder");
         QTest::addColumn<bool>("talkable");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("label");
 
-        QTest::newRow("free, floor empty") << "1" << false << true << "Voice type \"Free voice\""
+        QTest::newRow("free, floor empty") << "1" << "" << true << "Voice type \"Free voice\""
                                            << "Voice type: \"Free voice\"";
-        QTest::newRow("free, floor held") << "1" << true << false << "Voice type \"Free voice\""
+        QTest::newRow("free, own floor") << "1" << "ann" << true << "Voice type \"Free voice\""
+                                         << "Voice type: \"Free voice\"";
+        QTest::newRow("free, floor held") << "1" << "bob" << false << "Voice type \"Free voice\""
                                           << "Voice type: \"Free voice\"";
-        QTest::newRow("admin") << "2" << false << false << "Voice type \"Admin voice\""
+        QTest::newRow("admin") << "2" << "" << false << "Voice type \"Admin voice\""
                                << "Voice type: \"Admin controlled voice\"";
-        QTest::newRow("auto") << "3" << false << false << "Voice type \"Auto voice\""
+        QTest::newRow("auto") << "3" << "" << false << "Voice type \"Auto voice\""
                               << "Voice type: \"Auto voice\"";
-        QTest::newRow("unknown mode") << "7" << false << false << "Voice Type" << "";
+        QTest::newRow("unknown mode") << "7" << "" << false << "Voice Type" << "";
     }
 
     void voiceModeSetsTheButtonAndLabels()
     {
         QFETCH(QString, mode);
-        QFETCH(bool, someoneHolds);
+        QFETCH(QString, holder);
         QFETCH(bool, talkable);
         QFETCH(QString, caption);
         QFETCH(QString, label);
@@ -139,8 +141,8 @@ private Q_SLOTS:
         QVERIFY(f.Start());
         // Nobody talks before the server names the mode.
         QVERIFY(!f.Talkable());
-        if (someoneHolds)
-            f.Broadcast("SetMic", {"bob"});
+        if (!holder.isEmpty())
+            f.Broadcast("SetMic", {holder});
         f.Broadcast("SetVoiceType", {mode, "Lobby", "Room Admin", "Quiet please"});
         QCOMPARE(f.window->State().VoiceMode, mode);
         QCOMPARE(f.Talkable(), talkable);

@@ -252,7 +252,9 @@ void TChatForm::ApplyVoiceMode(const QString &mode, const QString &room, const Q
         return;
     ModerationItem(VoiceTypeItem)->setText(texts->Caption);
     if (mode == u"1") {
-        SetTalkButton(!m_users.AnyHolder());
+        // The holder is the first row; the own user holding it keeps the button to stop.
+        const RoomUser *first = m_users.At(0);
+        SetTalkButton(!(first && first->Mic && first->Name != m_dm.OwnName));
         lblVoiceType->setText(texts->Label);
     } else if (!m_floor.MicGranted) {
         SetTalkButton(false);
