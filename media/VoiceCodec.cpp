@@ -82,6 +82,7 @@ VoiceDecoder::VoiceDecoder(const VoiceCodecFormat &format) : m_state(std::make_u
     int on = 1;
     speex_decoder_ctl(m_state->decoder, SPEEX_SET_ENH, &on);
     speex_decoder_ctl(m_state->decoder, SPEEX_GET_FRAME_SIZE, &m_frameSize);
+    m_framesPerBlob = qMax(1, format.sampleRate * kVoiceBlobMs / 1000 / m_frameSize);
     speex_bits_init(&m_state->bits);
 }
 
@@ -106,5 +107,14 @@ QByteArray VoiceDecoder::Decode(const QByteArray &blob)
             break;
         out.append(frame);
     }
+    return out;
+}
+
+QByteArray VoiceDecoder::Conceal()
+{
+    QByteArray out(qsizetype(m_frameSize) * m_framesPerBlob * qsizetype(sizeof(qint16)), Qt::Uninitialized);
+    auto *samples = reinterpret_cast<spx_int16_t *>(out.data());
+    for (int f = 0; f < m_framesPerBlob; ++f)
+        speex_decode_int(m_state->decoder, nullptr, samples + f * m_frameSize);
     return out;
 }

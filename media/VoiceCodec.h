@@ -54,9 +54,12 @@ public:
     // Decodes every frame of one blob (mono 16-bit samples as bytes); a damaged blob
     // gives what decoded before the damage.
     QByteArray Decode(const QByteArray &blob);
+    // The decoder's guess for 40 ms that did not arrive (fading to silence).
+    QByteArray Conceal();
 
 private:
     struct State;
     std::unique_ptr<State> m_state;
     int m_frameSize = 160;
+    int m_framesPerBlob = 2;
 };

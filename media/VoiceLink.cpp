@@ -3,6 +3,8 @@
 #include "AudioDevices.h"
 #include "TBBClient.h"
 
+#include <QTcpSocket>
+
 VoiceLink::VoiceLink(AudioDevices *devices, const AudioChoice &choice, QObject *parent) : QObject(parent)
 {
     if (!devices) {
@@ -52,4 +54,9 @@ void VoiceLink::Disconnect()
 bool VoiceLink::Active() const
 {
     return m_link->Active();
+}
+
+quint16 VoiceLink::LocalPort() const
+{
+    return m_link->Socket ? m_link->Socket->localPort() : 0;
 }

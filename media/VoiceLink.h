@@ -28,6 +28,8 @@ public:
     void Connect(const QString &host, quint16 port, std::function<QByteArray()> firstBlob);
     void Disconnect();
     bool Active() const;
+    // The link's own port, by which the server's log names it.
+    quint16 LocalPort() const;
 
     VoicePipeline &Pipeline() { return *m_pipeline; }
 

@@ -1,6 +1,7 @@
 #include "VoicePipeline.h"
 
 #include "AudioDevices.h"
+#include "ReverbSwitch.h"
 
 #include <speex/speex_preprocess.h>
 
@@ -56,6 +57,8 @@ bool VoicePipeline::LoadCodec(const QString &name)
 
 void VoicePipeline::SetOptions(const VoiceOptions &options)
 {
+    if (options.lowLatency != m_options.lowLatency && m_playback)
+        m_playback->Stop();
     m_options = options;
     ApplyPreprocess();
 }
@@ -84,6 +87,7 @@ void VoicePipeline::StopDevices()
     m_playback.reset();
     m_captured.clear();
     m_decoded.clear();
+    m_jitter.Reset();
 }
 
 bool VoicePipeline::StartCapture()
@@ -115,6 +119,10 @@ void VoicePipeline::CapturedPcm(const QByteArray &pcm)
     const qsizetype blobBytes = qsizetype(m_encoder->SamplesPerBlob()) * qsizetype(sizeof(qint16));
     while (m_captured.size() >= blobBytes) {
         auto *samples = reinterpret_cast<qint16 *>(m_captured.data());
+        // The reverb comes first, as the microphone's own sound; the switch leaves the
+        // sound unchanged while the echo is off.
+        if (m_reverb)
+            m_reverb->Process(samples, m_encoder->SamplesPerBlob(), 1, m_format.sampleRate);
         if (m_preprocess) {
             for (int at = 0; at + m_preprocess->frameSize <= m_encoder->SamplesPerBlob(); at += m_preprocess->frameSize)
                 speex_preprocess_run(m_preprocess->state, samples + at);
@@ -130,9 +138,20 @@ void VoicePipeline::Receive(const QByteArray &blob)
 {
     if (!m_soundOn || blob.isEmpty())
         return;
+    if (m_options.lowLatency) {
+        m_jitter.Put(blob);
+        if (!Playing())
+            StartPlayback();
+        return;
+    }
     m_store.Append(blob);
     if (Playing() || m_store.Bytes() < ReceiveStore::kStartCushion)
         return;
+    StartPlayback();
+}
+
+void VoicePipeline::StartPlayback()
+{
     if (!m_playback)
         m_playback = m_devices.CreatePlayback();
     m_playback->Start(m_format.sampleRate, [this](qint64 maxBytes) { return FeedPlayback(maxBytes); });
@@ -145,6 +164,14 @@ bool VoicePipeline::Playing() const
 
 QByteArray VoicePipeline::FeedPlayback(qint64 maxBytes)
 {
+    if (m_options.lowLatency) {
+        // Each 40 ms the jitter buffer has no blob for is concealed, so playback never
+        // runs dry and never waits for a cushion.
+        while (m_decoded.size() < maxBytes) {
+            const std::optional<QByteArray> blob = m_jitter.Next();
+            m_decoded.append(blob ? m_decoder->Decode(*blob) : m_decoder->Conceal());
+        }
+    }
     for (const QByteArray &blob : m_store.TakeAll())
         m_decoded.append(m_decoder->Decode(blob));
     // What does not fit this request waits for the next one.
@@ -164,4 +191,5 @@ void VoicePipeline::SetSoundOn(bool on)
         m_playback->Stop();
     m_store.Clear();
     m_decoded.clear();
+    m_jitter.Reset();
 }

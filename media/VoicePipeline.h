@@ -2,6 +2,7 @@
 
 #include "ReceiveStore.h"
 #include "VoiceCodec.h"
+#include "VoiceJitter.h"
 
 #include <QObject>
 
@@ -11,12 +12,16 @@
 class AudioCapture;
 class AudioDevices;
 class AudioPlayback;
+class ReverbSwitch;
 
 // How the pipeline treats sound; the "Audio Setup" page stores these.
 struct VoiceOptions
 {
     bool noiseSuppression = false;
     bool automaticGain = false;
+    // Playback through a jitter buffer from the first blob on, instead of the start
+    // cushion and whatever has arrived.
+    bool lowLatency = false;
 };
 
 // One window's voice: the capture chain (microphone, encoder, one blob per 40 ms
@@ -37,6 +42,8 @@ public:
     bool LoadCodec(const QString &name);
     const VoiceCodecFormat &Format() const { return m_format; }
     void SetOptions(const VoiceOptions &options);
+    // The echo switch whose reverb captured sound passes through (null: none).
+    void SetReverb(ReverbSwitch *reverb) { m_reverb = reverb; }
 
     void StopDevices();
     // Starting a running capture does nothing; false when no device would start.
@@ -63,6 +70,7 @@ Q_SIGNALS:
 private:
     void CapturedPcm(const QByteArray &pcm);
     QByteArray FeedPlayback(qint64 maxBytes);
+    void StartPlayback();
     void ApplyPreprocess();
 
     AudioDevices &m_devices;
@@ -75,7 +83,9 @@ private:
     struct Preprocess;
     std::unique_ptr<Preprocess> m_preprocess;
     ReceiveStore m_store;
+    VoiceJitter m_jitter; // low-latency mode only
     QByteArray m_captured; // samples waiting to fill a blob
     QByteArray m_decoded;  // decoded samples that did not fit the last playback request
     bool m_soundOn = true;
+    ReverbSwitch *m_reverb = nullptr;
 };

@@ -1,10 +1,14 @@
+#include "ReverbPreset.h"
+#include "ReverbSwitch.h"
 #include "SyntheticAudio.h"
 #include "VoiceCodec.h"
 #include "VoiceLink.h"
 #include "VoicePipeline.h"
 
 #include <QSignalSpy>
+#include <QDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -179,6 +183,39 @@ private Q_SLOTS:
         QVERIFY(!pipeline.Playing());
     }
 
+    // Low latency: the first blob starts playback, it plays the tone sent, and 40 ms that
+    // did not arrive are concealed instead of ending playback.
+    void lowLatencyPlaysAtOnceAndConceals()
+    {
+        const VoiceCodecFormat format = *VoiceCodecFormat::FromName(QStringLiteral("Speex15"));
+        VoiceEncoder encoder(format);
+        SyntheticAudioDevices devices(false);
+        VoicePipeline pipeline(devices);
+        QVERIFY(pipeline.LoadCodec(QStringLiteral("Speex15")));
+        pipeline.SetOptions({false, false, true});
+        const QByteArray pcm = Tone(440.0, 8000, encoder.SamplesPerBlob() * 20);
+        const auto blob = [&](int n) {
+            return encoder.Encode(reinterpret_cast<const qint16 *>(pcm.constData()) + n * encoder.SamplesPerBlob());
+        };
+        const qint64 blobPcm = qint64(encoder.SamplesPerBlob()) * 2;
+        pipeline.Receive(blob(0));
+        QVERIFY(pipeline.Playing());
+        RecordingPlayback *speaker = devices.LastPlayback();
+        QCOMPARE(speaker->Pull(blobPcm).size(), qsizetype(blobPcm));
+        for (int n = 1; n < 20; ++n) {
+            pipeline.Receive(blob(n));
+            QCOMPARE(speaker->Pull(blobPcm).size(), qsizetype(blobPcm));
+        }
+        const QByteArray played = speaker->Recorded();
+        QVERIFY(std::abs(MeasuredFrequency(played.mid(played.size() / 2), 8000) - 440.0) < 40.0);
+        // Nothing more arrives: playback goes on with concealment, fading out.
+        const QByteArray concealed = speaker->Pull(blobPcm * 10);
+        QCOMPARE(concealed.size(), qsizetype(blobPcm * 10));
+        QVERIFY(pipeline.Playing());
+        const auto *tail = reinterpret_cast<const qint16 *>(concealed.constData()) + concealed.size() / 2 - 160;
+        QVERIFY(std::all_of(tail, tail + 160, [](qint16 s) { return std::abs(s) < 2000; }));
+    }
+
     void soundOffKeepsNothing()
     {
         SyntheticAudioDevices devices(false);
@@ -208,6 +245,57 @@ private Q_SLOTS:
         QVERIFY(!pipeline.Capturing());
         QVERIFY(!pipeline.Playing());
         QCOMPARE(pipeline.Format().sampleRate, 16000);
+    }
+
+    // The echo switch's reverb shapes what is sent while it is on, and only then.
+    void echoSwitchShapesCapture()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("Data")));
+        QVERIFY(EnsureReverbIni(folder));
+        const QList<ReverbPreset> presets = ReadReverbPresets(folder);
+        QVERIFY(!presets.isEmpty());
+
+        // The same tone, captured three times: echo off, on, off again.
+        const auto capture = [](ReverbSwitch *reverb) {
+            SyntheticAudioDevices devices(false);
+            VoicePipeline pipeline(devices);
+            pipeline.SetReverb(reverb);
+            QList<QByteArray> sent;
+            pipeline.SendBlob = [&](const QByteArray &blob) { sent << blob; };
+            pipeline.StartCapture();
+            devices.LastCapture()->Produce(400);
+            return sent;
+        };
+        ReverbSwitch reverb;
+        const QList<QByteArray> plain = capture(&reverb);
+        QCOMPARE(plain.size(), 10);
+        reverb.Toggle(folder, presets.first().name);
+        QVERIFY(reverb.Enabled());
+        const QList<QByteArray> echoed = capture(&reverb);
+        QCOMPARE(echoed.size(), 10);
+        QVERIFY(echoed != plain);
+        reverb.Toggle(folder, presets.first().name);
+        QCOMPARE(capture(&reverb), plain);
+    }
+
+    // Over a real socket, the cushion counts the blobs' bytes, not their length prefixes.
+    void cushionOverTheLink()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        SyntheticAudioDevices devices(false);
+        VoiceLink link(&devices, AudioChoice{});
+        link.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), [] { return QByteArray("\x9ASetRoom\x9CR\x9C"); });
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_VERIFY(link.Active());
+        peer->write(Framed(QByteArray(1000, 'a')) + Framed(QByteArray(1047, 'b')));
+        QTRY_COMPARE(link.Pipeline().Store().Bytes(), qsizetype(2047));
+        QVERIFY(!link.Pipeline().Playing());
+        peer->write(Framed(QByteArray(1, 'c')));
+        QTRY_VERIFY(link.Pipeline().Playing());
     }
 
     // Over a real socket: the first blob names the room before any voice, each 40 ms of

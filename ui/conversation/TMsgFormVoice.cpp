@@ -66,7 +66,8 @@ void TMsgForm::BuildVoiceControls(QBoxLayout *column)
 void TMsgForm::StartVoice()
 {
     m_voice = new VoiceLink(m_dm.Audio, m_dm.Preferences.Audio(), this);
-    m_voice->Pipeline().SetOptions({m_dm.Preferences.NoiseSuppression(), m_dm.Preferences.AutomaticGain()});
+    m_voice->Pipeline().SetOptions({m_dm.Preferences.NoiseSuppression(), m_dm.Preferences.AutomaticGain(),
+                                   m_dm.Preferences.LowLatencyVoice()});
     connect(m_voice, &VoiceLink::LinkChanged, this, &TMsgForm::UpdateSoundStat);
     connect(&m_voice->Pipeline(), &VoicePipeline::InputLevel, MMLevel2, &QProgressBar::setValue);
     connect(&m_voice->Pipeline(), &VoicePipeline::OutputLevel, MMLevel1, &QProgressBar::setValue);

@@ -60,11 +60,19 @@ AudioSetupPage::AudioSetupPage(UserSettings &settings, QWidget *parent) : QWidge
     treatmentLayout->addWidget(chkNoiseSuppression);
     treatmentLayout->addWidget(chkAutomaticGain);
 
+    auto *playback = new QGroupBox(QStringLiteral("Playback"), this);
+    chkLowLatency = new QCheckBox(QStringLiteral("Low latency (adapts to the network instead of a fixed start buffer)"),
+                                  playback);
+    chkLowLatency->setObjectName(QStringLiteral("chkLowLatency"));
+    auto *playbackLayout = new QVBoxLayout(playback);
+    playbackLayout->addWidget(chkLowLatency);
+
     auto *note = new QLabel(QStringLiteral("Rooms and conversations opened after Apply use these settings."), this);
     note->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(devices);
     layout->addWidget(treatment);
+    layout->addWidget(playback);
     layout->addWidget(note);
     layout->addStretch();
     Load();
@@ -79,6 +87,7 @@ void AudioSetupPage::Load()
     FillDevices(cbOutput, QMediaDevices::audioOutputs(), choice.outputId);
     chkNoiseSuppression->setChecked(m_settings.NoiseSuppression());
     chkAutomaticGain->setChecked(m_settings.AutomaticGain());
+    chkLowLatency->setChecked(m_settings.LowLatencyVoice());
     KindChanged();
 }
 
@@ -88,6 +97,7 @@ void AudioSetupPage::Apply()
                          cbOutput->currentData().toByteArray()});
     m_settings.SetNoiseSuppression(chkNoiseSuppression->isChecked());
     m_settings.SetAutomaticGain(chkAutomaticGain->isChecked());
+    m_settings.SetLowLatencyVoice(chkLowLatency->isChecked());
 }
 
 void AudioSetupPage::KindChanged()

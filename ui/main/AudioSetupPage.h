@@ -26,6 +26,7 @@ public:
     QComboBox *cbOutput;
     QCheckBox *chkNoiseSuppression;
     QCheckBox *chkAutomaticGain;
+    QCheckBox *chkLowLatency;
 
 private:
     void KindChanged();

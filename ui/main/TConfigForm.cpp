@@ -1,6 +1,7 @@
 #include "TConfigForm.h"
 
 #include "AudioSetupPage.h"
+#include "EchoButtons.h"
 #include "NotificationsPage.h"
 #include "PrivacyPage.h"
 #include "TDM.h"
@@ -57,6 +58,7 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
     m_audio = new AudioSetupPage(dm.Preferences, this);
     AddPage(QStringLiteral("Audio Setup"), m_audio, [this] { m_audio->Apply(); });
+    AddEchoPage(dm, dialogs);
 
     resize(620, 440);
     setFixedSize(size());
@@ -90,6 +92,7 @@ void TConfigForm::showEvent(QShowEvent *event)
     m_privacy->RequestState();
     m_notifications->Load();
     m_audio->Load();
+    m_echo->Refresh();
 }
 
 void TConfigForm::SendButClick()
@@ -104,4 +107,14 @@ void TConfigForm::OkButClick()
 {
     SendButClick();
     close();
+}
+
+void TConfigForm::AddEchoPage(TDM &dm, Dialogs &dialogs)
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    m_echo = new EchoButtons(dm, dialogs, page);
+    column->addWidget(m_echo);
+    column->addStretch();
+    AddPage(QStringLiteral("Echo"), page);
 }

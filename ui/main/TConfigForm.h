@@ -6,6 +6,7 @@
 
 class Dialogs;
 class AudioSetupPage;
+class EchoButtons;
 class NotificationsPage;
 class PrivacyPage;
 class QListWidget;
@@ -34,6 +35,7 @@ public:
     PrivacyPage *Privacy() const { return m_privacy; }
     NotificationsPage *Notifications() const { return m_notifications; }
     AudioSetupPage *AudioSetup() const { return m_audio; }
+    EchoButtons *Echo() const { return m_echo; }
 
     QListWidget *PageList;
     QStackedWidget *Pages;
@@ -45,8 +47,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void AddEchoPage(TDM &dm, Dialogs &dialogs);
+
     PrivacyPage *m_privacy;
     NotificationsPage *m_notifications;
     AudioSetupPage *m_audio;
+    EchoButtons *m_echo;
     QList<std::function<void()>> m_apply;
 };

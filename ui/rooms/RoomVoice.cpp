@@ -8,7 +8,8 @@
 RoomVoice::RoomVoice(TDM &dm, const QString &room, QObject *parent)
     : QObject(parent), m_dm(dm), m_room(room), m_link(new VoiceLink(dm.Audio, dm.Preferences.Audio(), this))
 {
-    m_link->Pipeline().SetOptions({dm.Preferences.NoiseSuppression(), dm.Preferences.AutomaticGain()});
+    m_link->Pipeline().SetOptions(
+        {dm.Preferences.NoiseSuppression(), dm.Preferences.AutomaticGain(), dm.Preferences.LowLatencyVoice()});
     connect(m_link, &VoiceLink::LinkChanged, this, &RoomVoice::LinkChanged);
     connect(m_link, &VoiceLink::BlobReceived, this, &RoomVoice::VoiceArrived);
 }

@@ -1,6 +1,7 @@
 #include "TChatForm.h"
 
 #include "RoomVoice.h"
+#include "VoicePipeline.h"
 
 #include "ConversationWindows.h"
 #include "Dialogs.h"
@@ -240,6 +241,7 @@ QWidget *TChatForm::BuildMediaPanels()
     RecordVolumeButton->setEnabled(m_mixer.Found().has_value());
     connect(RecordVolumeButton, &QPushButton::clicked, this, &TChatForm::RecordVolumeClick);
     audio->addWidget(RecordVolumeButton);
+    BuildEchoSwitch(audio);
     column->addWidget(BuildFloorControls(panels));
     column->addWidget(pnlAudio);
 
@@ -408,6 +410,7 @@ void TChatForm::EveryShow()
                                        QStringLiteral("Close Room"), QStringLiteral("Ban")})
             ModerationItem(caption)->setVisible(true);
     }
+    ApplyEchoRights();
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
     if (!MayOpenRooms(m_dm.UserRights, m_dm.ChatFormTable.RecordCount()))
@@ -734,6 +737,7 @@ void TChatForm::UpdateSoundPicture()
 void TChatForm::StartVoice()
 {
     m_voice = new RoomVoice(m_dm, m_state.Room, this);
+    m_voice->Pipeline().SetReverb(RoomReverb);
     connect(m_voice, &RoomVoice::LinkChanged, this, &TChatForm::UpdateSoundPicture);
     if (!m_state.Codec.isEmpty())
         m_voice->LoadVoiceCodec(m_state.Codec);

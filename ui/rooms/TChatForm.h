@@ -17,6 +17,8 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class QBoxLayout;
+class ReverbSwitch;
 class QToolBar;
 class RoomTextChat;
 class RoomVoice;
@@ -111,6 +113,7 @@ public:
     void RoomCloseClick();
     void MuteButtonClick();
     void RecordVolumeClick();
+    void buEchoClick();
     void PMClick();
     void ViewProfileClick();
     void AddBuddyClick();
@@ -144,6 +147,10 @@ public:
     QPushButton *SpeakButton; // the talk button; its hint is "Voice" or "Stop"
     QLabel *lblVoiceType;
     QPushButton *RaiseHandButton;
+    QPushButton *buEcho; // the echo switch; its caption names the next action
+    // The reverb of the capture chain and whether it is on (the settings window's echo
+    // button finds it as the child named ReverbSwitch::ObjectName).
+    ReverbSwitch *RoomReverb;
     QWidget *pnlVideo;
     QLabel *imCam;
     QPushButton *PublishButton;
@@ -202,6 +209,8 @@ private:
     void StartVoice();
     void MuteVoice();
     void EndVoice();
+    void BuildEchoSwitch(QBoxLayout *row);
+    void ApplyEchoRights();
 
     // Floor control (TChatFormFloor.cpp).
     QPushButton *BuildTalkButton(QWidget *parent);
