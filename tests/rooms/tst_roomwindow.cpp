@@ -250,8 +250,9 @@ private Q_SLOTS:
         // An invisible leave goes silently, where it was seen at all.
         threeClient->Send(u"ExitRoom", {three, "Test Rooms", "Hidden Room", "Inv"});
         plainClient->Send(u"ExitRoom", {plain, "Test Rooms", "Hidden Room", ""});
+        // The two leave on two connections: the server may handle either first.
         QTRY_VERIFY(window->Users().RowOf(plain) < 0);
-        QVERIFY(window->Users().RowOf(three) < 0);
+        QTRY_VERIFY(window->Users().RowOf(three) < 0);
         QVERIFY(!HasLine(window, three));
         for (TChatForm *open : member.rooms->Windows())
             open->close();

@@ -182,21 +182,43 @@ private Q_SLOTS:
         QVERIFY(model.SetHand("a", true));
         QCOMPARE(model.Names(), (QStringList{"c", "a", "b", "d"}));
 
-        // The microphone goes to the first hand: it leads, the other hand follows.
-        model.SetMicHolder("c");
+        // The microphone goes to the first hand: it leads with its hand lowered, the
+        // other hand stays first in the queue.
+        model.Grant("c");
         QCOMPARE(model.Names(), (QStringList{"c", "a", "b", "d"}));
         QVERIFY(model.Find("c")->Mic);
+        QVERIFY(!model.Find("c")->Hand);
+        QCOMPARE(model.FirstHand()->Name, QString("a"));
+        QVERIFY(model.MarkHolderSpeaking());
+        QVERIFY(model.Find("c")->Speaking);
 
-        // It passes to d: c still has its hand up and rejoins the hands.
-        model.SetMicHolder("d");
-        QCOMPARE(model.Names(), (QStringList{"d", "a", "c", "b"}));
+        // It passes to d (no hand): c loses microphone and speaking and goes among the
+        // others; a is still first in the queue.
+        model.Grant("d");
+        QCOMPARE(model.Names(), (QStringList{"d", "a", "b", "c"}));
         QVERIFY(!model.Find("c")->Mic);
+        QVERIFY(!model.Find("c")->Speaking);
+        QVERIFY(!model.Find("d")->Speaking);
 
+        // b raises after a; lowering a sends it to the end.
+        QVERIFY(model.SetHand("b", true));
         QVERIFY(model.SetHand("a", false));
-        QCOMPARE(model.Names(), (QStringList{"d", "c", "a", "b"}));
+        QCOMPARE(model.Names(), (QStringList{"d", "b", "c", "a"}));
 
-        model.SetMicHolder(QString());
-        QCOMPARE(model.Names(), (QStringList{"c", "a", "b", "d"}));
+        // The release puts the holder right after the last hand, cleared.
+        QVERIFY(model.Release("d"));
+        QCOMPARE(model.Names(), (QStringList{"b", "d", "c", "a"}));
+        QVERIFY(!model.AnyHolder());
+        QVERIFY(!model.MarkHolderSpeaking());
+
+        // Clearing the hands keeps the places; a release with no hand goes to the end.
+        model.ClearHands();
+        QVERIFY(!model.AnyHandRaised());
+        QCOMPARE(model.Names(), (QStringList{"b", "d", "c", "a"}));
+        model.Grant("c");
+        QVERIFY(model.Release("c"));
+        QCOMPARE(model.Names(), (QStringList{"b", "d", "a", "c"}));
+        QVERIFY(!model.Release("nobody"));
         QVERIFY(!model.SetHand("nobody", true));
     }
 

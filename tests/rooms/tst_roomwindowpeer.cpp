@@ -139,9 +139,13 @@ private Q_SLOTS:
         QCOMPARE(window->State().RoomAdmin, roomAdmin);
         QCOMPARE(window->ModerationItem("Red Dot")->isVisible(), roomAdmin);
         QCOMPARE(window->ModerationItem("Bounce")->isVisible(), false);
-        // Moderation arrives later: whatever is shown cannot be used yet.
+        QCOMPARE(window->ModerationItem("Give Mic")->isVisible(), roomAdmin);
+        // The floor's items act; moderation arrives later: the rest cannot be used yet.
+        // (A hidden item reads as disabled.)
+        const QStringList floorItems = {"Remove Mic", "Voice Type", "Remove All Hands", "Give Mic"};
         for (QAction *item : window->RoomControlsMenu->actions())
-            QVERIFY(!item->isEnabled());
+            if (item->isVisible())
+                QCOMPARE(item->isEnabled(), floorItems.contains(item->objectName()));
     }
 
     void presenceRowsAndLines()

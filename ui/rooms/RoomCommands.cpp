@@ -42,6 +42,12 @@ void RoomCommands::Register(Dispatcher &dispatcher)
     row(u"RWhisper", &RoomCommands::RWhisper);
     row(u"RWhisperSuccess", &RoomCommands::RWhisperSuccess);
     row(u"RNotWhisperMsg", &RoomCommands::RNotWhisperMsg);
+    row(u"SetVoiceType", &RoomCommands::SetVoiceType);
+    row(u"SetHand", &RoomCommands::SetHand);
+    row(u"RemoveAllHand", &RoomCommands::RemoveAllHand);
+    row(u"SetMic", &RoomCommands::SetMic);
+    row(u"MicON", &RoomCommands::MicON);
+    row(u"DelMic", &RoomCommands::DelMic);
 }
 
 RoomCommands::Flow RoomCommands::RJoinRoom(const WireMessage &m)
@@ -241,5 +247,56 @@ RoomCommands::Flow RoomCommands::RNotWhisperMsg(const WireMessage &m)
 {
     if (TChatForm *window = m_rooms.CurrentWindow())
         window->ChatPane->ShowWhisperRefused(m.Field(2));
+    return Flow::Next;
+}
+
+// ---------------------------------------------------------------------------------
+// The floor
+
+void RoomCommands::VisitEveryWindow(const std::function<void(TChatForm &)> &operation)
+{
+    // The names first: an operation may close a window and change the table.
+    const LocalTable &table = m_rooms.Data().ChatFormTable;
+    QStringList names;
+    for (int row = 0; row < table.RecordCount(); ++row)
+        names << table.TextAt(row, u"FormName");
+    for (const QString &name : names)
+        if (TChatForm *window = m_rooms.WindowNamed(name))
+            operation(*window);
+}
+
+RoomCommands::Flow RoomCommands::SetVoiceType(const WireMessage &m)
+{
+    VisitEveryWindow([&](TChatForm &window) { window.ApplyVoiceMode(m.Field(1), m.Field(2), m.Field(3), m.Field(4)); });
+    return Flow::Next;
+}
+
+RoomCommands::Flow RoomCommands::SetHand(const WireMessage &m)
+{
+    VisitEveryWindow([&](TChatForm &window) { window.HandChanged(m.Field(1)); });
+    return Flow::Next;
+}
+
+RoomCommands::Flow RoomCommands::RemoveAllHand(const WireMessage &)
+{
+    VisitEveryWindow([](TChatForm &window) { window.ClearHands(); });
+    return Flow::Next;
+}
+
+RoomCommands::Flow RoomCommands::SetMic(const WireMessage &m)
+{
+    VisitEveryWindow([&](TChatForm &window) { window.MicGranted(m.Field(1)); });
+    return Flow::Next;
+}
+
+RoomCommands::Flow RoomCommands::MicON(const WireMessage &)
+{
+    VisitEveryWindow([](TChatForm &window) { window.MicSpeaking(); });
+    return Flow::Next;
+}
+
+RoomCommands::Flow RoomCommands::DelMic(const WireMessage &m)
+{
+    VisitEveryWindow([&](TChatForm &window) { window.MicReleased(m.Field(1)); });
     return Flow::Next;
 }

@@ -2,6 +2,8 @@
 
 #include "Dispatcher.h"
 
+#include <functional>
+
 class RoomWindows;
 class TChatForm;
 
@@ -37,9 +39,19 @@ public:
     Flow RWhisper(const WireMessage &m);
     Flow RWhisperSuccess(const WireMessage &m);
     Flow RNotWhisperMsg(const WireMessage &m);
+    // The floor: every room window, in ChatFormTable's order.
+    Flow SetVoiceType(const WireMessage &m);
+    Flow SetHand(const WireMessage &m);
+    Flow RemoveAllHand(const WireMessage &m);
+    Flow SetMic(const WireMessage &m);
+    Flow MicON(const WireMessage &m);
+    Flow DelMic(const WireMessage &m);
 
 private:
     Flow SetWebcamMark(const WireMessage &m, bool on);
+    // Runs `operation` on each room window ChatFormTable lists, once per row, in the
+    // table's order (a request one window sends may depend on that order).
+    void VisitEveryWindow(const std::function<void(TChatForm &)> &operation);
 
     RoomWindows &m_rooms;
     // The last ChatOnLine: the server sends an arrival's showJoinMessage, which names no

@@ -1,5 +1,7 @@
 #include "RoomUserModel.h"
 
+#include <algorithm>
+
 RoomUserModel::RoomUserModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -114,21 +116,62 @@ void RoomUserModel::Reposition(int row)
     Add(user);
 }
 
-void RoomUserModel::SetMicHolder(const QString &name)
+void RoomUserModel::MoveTo(int row, int place)
+{
+    const RoomUser user = m_rows[size_t(row)];
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    place = std::clamp(place, 0, int(m_rows.size()));
+    beginInsertRows({}, place, place);
+    m_rows.insert(m_rows.begin() + place, user);
+    endInsertRows();
+}
+
+void RoomUserModel::Grant(const QString &name)
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].Mic && m_rows[i].Name != name) {
-            m_rows[i].Mic = false;
-            m_rows[i].Speaking = false;
+        RoomUser &user = m_rows[i];
+        if (user.Speaking && user.Name != name) {
+            user.Speaking = false;
+            Changed(int(i));
+        }
+        if (user.Mic && user.Name != name) {
+            user.Mic = false;
             Reposition(int(i));
-            break;
+            i = size_t(-1); // rows moved: look again from the top
         }
     }
     const int row = RowOf(name);
-    if (row < 0 || m_rows[size_t(row)].Mic)
+    if (row < 0)
         return;
-    m_rows[size_t(row)].Mic = true;
-    Reposition(row);
+    RoomUser &user = m_rows[size_t(row)];
+    user.Hand = false;
+    user.Mic = true;
+    user.Speaking = false;
+    if (row == 0)
+        Changed(0);
+    else
+        MoveTo(row, 0);
+}
+
+bool RoomUserModel::Release(const QString &name)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    RoomUser &user = m_rows[size_t(row)];
+    user.Mic = false;
+    user.Hand = false;
+    user.Speaking = false;
+    int lastHand = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Hand)
+            lastHand = int(i);
+    // Counted without the row itself, which comes out before it goes back in.
+    const int place = lastHand < 0 ? int(m_rows.size()) - 1 : (lastHand > row ? lastHand : lastHand + 1);
+    MoveTo(row, place);
+    return true;
 }
 
 bool RoomUserModel::SetHand(const QString &name, bool raised)
@@ -140,26 +183,48 @@ bool RoomUserModel::SetHand(const QString &name, bool raised)
     if (user.Hand == raised)
         return true;
     user.Hand = raised;
-    if (user.Mic) {
+    if (user.Mic)
         Changed(row);
-        return true;
-    }
-    if (raised) {
+    else if (raised)
         Reposition(row);
-        return true;
-    }
-    // First among the others: right after the hands still raised.
-    const RoomUser lowered = user;
-    beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
-    endRemoveRows();
-    RoomUser probe = lowered;
-    probe.Hand = true; // the place a new hand would take is the first place after the hands
-    const int place = PlaceFor(probe);
-    beginInsertRows({}, place, place);
-    m_rows.insert(m_rows.begin() + place, lowered);
-    endInsertRows();
+    else
+        MoveTo(row, int(m_rows.size()) - 1);
     return true;
+}
+
+void RoomUserModel::ClearHands()
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].Hand) {
+            m_rows[i].Hand = false;
+            Changed(int(i));
+        }
+    }
+}
+
+bool RoomUserModel::MarkHolderSpeaking()
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].Mic) {
+            m_rows[i].Speaking = true;
+            Changed(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+const RoomUser *RoomUserModel::FirstHand() const
+{
+    for (const RoomUser &user : m_rows)
+        if (user.Hand && !user.Mic)
+            return &user;
+    return nullptr;
+}
+
+bool RoomUserModel::AnyHolder() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const RoomUser &user) { return user.Mic; });
 }
 
 int RoomUserModel::rowCount(const QModelIndex &parent) const

@@ -38,13 +38,25 @@ public:
     bool SetWebcam(const QString &name, bool on);
     bool SetSpeaking(const QString &name, bool speaking);
 
-    // Marks that move the row to keep the order. Giving the microphone takes it from
-    // whoever held it (that row goes back among the others, or the hands if still
-    // raised); an empty name only takes it away.
-    void SetMicHolder(const QString &name);
-    // Raising puts the row after the last raised hand; lowering puts it first among the
-    // others.
+    // Marks that move the row to keep the order. A grant takes the microphone (and the
+    // speaking mark) from every other row, which goes back among the hands or the
+    // others, and puts the grantee first with its hand lowered.
+    void Grant(const QString &name);
+    // The holder lets go: microphone, hand and speaking cleared, the row right after the
+    // last raised hand (the end of the list when none is raised). False when there is no
+    // such row.
+    bool Release(const QString &name);
+    // Raising puts the row after the last raised hand (after the holder, else first);
+    // lowering puts it at the end of the list. A holder's row keeps its place.
     bool SetHand(const QString &name, bool raised);
+    // Every hand lowered; the rows keep their places.
+    void ClearHands();
+    // The first row that holds the microphone is marked speaking; false when none does.
+    bool MarkHolderSpeaking();
+    // The first row with a raised hand (not the holder's), or null.
+    const RoomUser *FirstHand() const;
+    bool AnyHandRaised() const { return FirstHand() != nullptr; }
+    bool AnyHolder() const;
 
     // QAbstractListModel
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -56,6 +68,7 @@ private:
     // Takes the row out and puts it back where the order wants it.
     void Reposition(int row);
     void Changed(int row);
+    void MoveTo(int row, int place);
 
     std::vector<RoomUser> m_rows;
 };

@@ -4,6 +4,7 @@
 #include "TChatForm.h"
 #include "TDM.h"
 #include "TMainForm.h"
+#include "TResForm.h"
 
 RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, TMainForm &mainWindow,
                          ConversationWindows &conversations,
@@ -24,6 +25,11 @@ RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
         for (TChatForm *window : Windows())
             window->CloseForced();
     });
+    // The push-to-talk key acts on the room window the user is in.
+    connect(&res, &TResForm::PushToTalkPressed, this, [this] {
+        if (TChatForm *window = CurrentWindow())
+            window->PushToTalk();
+    });
 }
 
 RoomWindows::~RoomWindows()
@@ -43,7 +49,7 @@ TChatForm *RoomWindows::OpenRoom(const RoomJoin &join)
         return open;
     }
     const bool favourite = m_listsAsFavourite && m_listsAsFavourite(join.Room);
-    auto *window = new TChatForm(m_dm, m_res, m_dialogs, m_shell, m_conversations, join, favourite);
+    auto *window = new TChatForm(m_dm, m_res, m_dialogs, m_shell, m_conversations, m_floor, join, favourite);
     m_windows << window;
     Q_EMIT WindowCreated(window);
     window->OpenRoom(join);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloorSession.h"
 #include "TChatFormState.h"
 
 #include <QList>
@@ -53,6 +54,8 @@ public:
     TMainForm &MainWindow() { return m_main; }
     Dialogs &Boxes() { return m_dialogs; }
     TDM &Data() { return m_dm; }
+    // The floor's switches of the whole session (microphone granted, room role text).
+    FloorSession &Floor() { return m_floor; }
 
 Q_SIGNALS:
     // A window was made (for tests and for later features that attach to it).
@@ -66,6 +69,7 @@ private:
     TMainForm &m_main;
     ConversationWindows &m_conversations;
     std::function<bool(const QString &)> m_listsAsFavourite;
+    FloorSession m_floor;
     QList<QPointer<TChatForm>> m_windows;
     std::unique_ptr<RoomCommands> m_commands;
 };

@@ -39,12 +39,14 @@ namespace {
 
 const QString StaffRoom = QStringLiteral("Staff Room");
 
-// The moderation items of the list menu (they act with moderation, which comes later:
-// until then they stay disabled wherever the rules show them).
+// The room controls of the list menu. The floor's items ("Remove Mic", "Voice Type",
+// "Remove All Hands", "Give Mic") act; the others act with moderation, which comes
+// later: until then they stay disabled wherever the rules show them.
 const QStringList ModerationCaptions = {
     QStringLiteral("Remove Mic"), QStringLiteral("Bounce"),           QStringLiteral("Ban"),
     QStringLiteral("Red Dot"),    QStringLiteral("Remove Red Dot"),   QStringLiteral("Chat Room Control"),
     QStringLiteral("Voice Type"), QStringLiteral("Close Room"),       QStringLiteral("Remove All Hands"),
+    QStringLiteral("Give Mic"),
 };
 
 QTimer *MakeTimer(QObject *owner, const QString &name, int interval)
@@ -70,13 +72,14 @@ QString TChatForm::FormNameOf(const QString &room)
 }
 
 TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, ConversationWindows &conversations,
-                     const RoomJoin &join, bool favourite)
+                     FloorSession &floor, const RoomJoin &join, bool favourite)
     : QWidget(nullptr, Qt::Window)
     , m_dm(dm)
     , m_res(res)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_conversations(conversations)
+    , m_floor(floor)
     , m_userTable(RoomUserRules::MakeUserTable())
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -229,10 +232,7 @@ QWidget *TChatForm::BuildMediaPanels()
     imSound = new QLabel(pnlAudio);
     imSound->setObjectName(QStringLiteral("imSound"));
     audio->addWidget(imSound);
-    // Talking needs the voice link, which comes with the voice pipeline.
-    SpeakButton = MakeButton(QStringLiteral("SpeakButton"), QStringLiteral("Talk"), pnlAudio);
-    SpeakButton->setEnabled(false);
-    audio->addWidget(SpeakButton);
+    audio->addWidget(BuildTalkButton(pnlAudio));
     MuteButton = MakeButton(QStringLiteral("MuteButton"), QStringLiteral("Mute"), pnlAudio);
     connect(MuteButton, &QPushButton::clicked, this, &TChatForm::MuteButtonClick);
     audio->addWidget(MuteButton);
@@ -242,6 +242,7 @@ QWidget *TChatForm::BuildMediaPanels()
     connect(RecordVolumeButton, &QPushButton::clicked, this, &TChatForm::RecordVolumeClick);
     audio->addWidget(RecordVolumeButton);
     BuildEchoSwitch(audio);
+    column->addWidget(BuildFloorControls(panels));
     column->addWidget(pnlAudio);
 
     pnlVideo = new QWidget(panels);
@@ -288,6 +289,7 @@ void TChatForm::BuildListMenu()
         item->setEnabled(false);
         item->setVisible(false);
     }
+    BuildFloorMenu();
 }
 
 QAction *TChatForm::ModerationItem(const QString &caption) const
@@ -303,6 +305,7 @@ QAction *TChatForm::ModerationItem(const QString &caption) const
 
 void TChatForm::OpenRoom(const RoomJoin &join)
 {
+    m_floor.MicGranted = false;
     SetRoomCodec(join.Codec);
     m_state.Own = RoomRestrictions::FromText(join.Restrictions);
     ApplyRoomAdmin(join.AdminFlag);
@@ -330,11 +333,12 @@ void TChatForm::ApplyRoomAdmin(const QString &adminFlag)
     const QStringList adminItems = {QStringLiteral("Remove Mic"), QStringLiteral("Red Dot"),
                                     QStringLiteral("Remove Red Dot"), QStringLiteral("Chat Room Control"),
                                     QStringLiteral("Voice Type"), QStringLiteral("Close Room"),
-                                    QStringLiteral("Ban"), QStringLiteral("Remove All Hands")};
+                                    QStringLiteral("Ban"), QStringLiteral("Remove All Hands"),
+                                    QStringLiteral("Give Mic")};
     const QStringList hiddenItems = {QStringLiteral("Remove Mic"), QStringLiteral("Bounce"),
                                      QStringLiteral("Ban"), QStringLiteral("Red Dot"),
                                      QStringLiteral("Remove Red Dot"), QStringLiteral("Close Room"),
-                                     QStringLiteral("Remove All Hands")};
+                                     QStringLiteral("Remove All Hands"), QStringLiteral("Give Mic")};
     if (m_state.RoomAdmin) {
         for (const QString &caption : adminItems)
             ModerationItem(caption)->setVisible(true);
@@ -552,7 +556,9 @@ void TChatForm::UserEntered(const RoomArrival &arrival)
         m_state.InvisibleMarker = QStringLiteral("Inv");
     if (RoomUserRules::IsOwnPrivateRoomName(arrival.Name, m_state.Room, m_dm.OwnName))
         return;
-    m_users.Add(RoomUserRules::RowOf(arrival, m_state.Own));
+    const RoomUser row = RoomUserRules::RowOf(arrival, m_state.Own);
+    m_users.Add(row);
+    FloorUserEntered(row);
 }
 
 void TChatForm::UserLeft(const QString &user, const QString &reason, const QString &byWhom)

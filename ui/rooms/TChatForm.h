@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloorSession.h"
 #include "LocalTable.h"
 #include "RoomUserModel.h"
 #include "TChatFormMixer.h"
@@ -45,7 +46,7 @@ public:
     // Made for a room the server has just let the user into; appends the ChatFormTable
     // row (first room = the table was empty), and starts loading the banner page.
     TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, ConversationWindows &conversations,
-              const RoomJoin &join, bool favourite);
+              FloorSession &floor, const RoomJoin &join, bool favourite);
     ~TChatForm() override;
 
     const TChatFormState &State() const { return m_state; }
@@ -74,6 +75,24 @@ public:
     void StartBannerTimer(int seconds);
     // One line into the history and the pane.
     void AddChatLine(const QString &html);
+
+    // Floor control: the server's broadcasts (TChatFormFloor.cpp).
+    void ApplyVoiceMode(const QString &mode, const QString &room, const QString &roleText, const QString &notice);
+    void HandChanged(const QString &user);
+    void ClearHands();
+    void MicGranted(const QString &user);
+    void MicSpeaking();
+    void MicReleased(const QString &user);
+    // The talk button: starts talking when idle, stops when talking.
+    void RecButClick();
+    // The push-to-talk key pressed while this is the current room window.
+    void PushToTalk();
+    void RaiseHandClick();
+    // The "Voice Type" sub-items: mode "1", "2" or "3".
+    void VoiceTypeClick(const QString &mode);
+    void RemoveAllHandsClick();
+    void RemoveMicClick();
+    void GiveMicClick();
 
     // The server ended the own membership (the own ChatOffLine, the room closed): the
     // window closes without sending the leave requests again.
@@ -125,7 +144,9 @@ public:
     QLabel *imSound;
     QPushButton *MuteButton;
     QPushButton *RecordVolumeButton;
-    QPushButton *SpeakButton;
+    QPushButton *SpeakButton; // the talk button; its hint is "Voice" or "Stop"
+    QLabel *lblVoiceType;
+    QPushButton *RaiseHandButton;
     QPushButton *buEcho; // the echo switch; its caption names the next action
     // The reverb of the capture chain and whether it is on (the settings window's echo
     // button finds it as the child named ReverbSwitch::ObjectName).
@@ -142,6 +163,7 @@ public:
     QAction *WhisperItem;
     QAction *InviteFriendItem;
     QMenu *RoomControlsMenu;
+    QMenu *VoiceTypeMenu; // "Allow Mic", "Red Dot New User", "Auto Voice"
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
 
@@ -190,6 +212,31 @@ private:
     void BuildEchoSwitch(QBoxLayout *row);
     void ApplyEchoRights();
 
+    // Floor control (TChatFormFloor.cpp).
+    QPushButton *BuildTalkButton(QWidget *parent);
+    // The hand button and the voice-type label.
+    QWidget *BuildFloorControls(QWidget *parent);
+    void BuildFloorMenu();
+    bool HasAdminRights() const;
+    bool SpeakingBarredSiteWide() const;
+    // Sends a floor request naming `user`, the room and its category.
+    void SendFloorRequest(const char16_t *command, const QString &user);
+    // Enabled with the microphone picture, or disabled with the microphone-off one; the
+    // room's own voice restriction keeps it disabled.
+    void SetTalkButton(bool enabled);
+    void SetTalkHint(const QString &hint);
+    QString TalkHint() const;
+    // A member already holding the microphone is listed (the room's list comes after
+    // the mode message): in free voice the floor is taken.
+    void FloorUserEntered(const RoomUser &row);
+    void VoiceCommandON();
+    void VoiceCommandOFF();
+    // The voice link of the first room window.
+    bool VoiceLinkActive() const;
+    bool VoiceCapturing() const;
+    void StartVoiceCapture();
+    void StopVoiceCapture();
+
     TDM &m_dm;
     TResForm &m_res;
     Dialogs &m_dialogs;
@@ -197,6 +244,7 @@ private:
     ConversationWindows &m_conversations;
     DesktopMixer m_mixer;
     TChatFormState m_state;
+    FloorSession &m_floor;
     LocalTable m_userTable;
     RoomUserModel m_users;
     RoomUserDelegate *m_delegate;
