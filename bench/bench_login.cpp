@@ -10,6 +10,7 @@
 //
 // bench_login [--runs R]
 
+#include "BenchFigures.h"
 #include "ClientBench.h"
 #include "MainFormClient.h"
 #include "ServerProcess.h"
@@ -33,12 +34,6 @@ constexpr int kOnline = 10;
 constexpr double kGoalMs = 300;
 const QString kName = QStringLiteral("measured");
 const QString kPassword = QStringLiteral("bench-password");
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs the event loop until the condition holds, checking after every batch of events
 // (QTest::qWaitFor sleeps in steps of 10 ms, too coarse for this figure). False on

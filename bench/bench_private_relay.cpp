@@ -8,6 +8,7 @@
 //   run, in rounds of ten; the server's user plus system time is read from
 //   /proc/PID/stat around each phase. Prints each run and the medians.
 
+#include "BenchFigures.h"
 #include "ProcessCpu.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -50,12 +51,6 @@ Options ParseOptions(const QStringList &arguments)
             options.Runs = value;
     }
     return options;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Pair

@@ -5,6 +5,7 @@
 // reloaded the whole history for each line (the plain way): one reload of the 1000
 // lines into a pane of the same kind. Goal: at most 1 ms per line.
 
+#include "BenchFigures.h"
 #include "ClientBench.h"
 #include "MessageBoxDialogs.h"
 #include "DesktopShell.h"
@@ -62,12 +63,6 @@ QString Sender(int i)
 {
     static const char *names[] = {"anna", "bob_the_builder", "carla", "dmitri", "eve", "fernando"};
     return QString::fromLatin1(names[i % 6]);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double Percentile(std::vector<double> values, double p)

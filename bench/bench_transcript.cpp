@@ -4,6 +4,7 @@
 // transcript for each line (the plain way): one reload of 1000 lines into a pane of the
 // same kind. Goal: at most 1 ms per line.
 
+#include "BenchFigures.h"
 #include "TDM.h"
 #include "TResForm.h"
 #include "TranscriptView.h"
@@ -48,12 +49,6 @@ QString MessageHtml(int i)
 QString Speaker(int i)
 {
     return i % 2 == 0 ? QStringLiteral("anna") : QStringLiteral("bob_the_builder");
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double Percentile(std::vector<double> values, double p)

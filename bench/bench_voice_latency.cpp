@@ -9,6 +9,7 @@
 // bench_voice_latency [--runs K] [--codec SpeexN]
 //   Prints each run and the medians:
 //   voice latency: low-latency N ms, default M ms (floor: relay trip F ms)
+#include "BenchFigures.h"
 #include "ServerProcess.h"
 #include "SyntheticAudio.h"
 #include "TestClient.h"
@@ -30,12 +31,6 @@ const QString kPassword = QStringLiteral("bench-password");
 constexpr int kTickMs = 20;
 constexpr int kQuietMs = 3000; // long enough for the default mode's cushion
 constexpr qint16 kMarkThreshold = 4000;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 QByteArray Sound(int sampleRate, bool loud, qint64 &phase)
 {

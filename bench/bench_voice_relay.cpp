@@ -10,6 +10,7 @@
 //   Prints each run and the medians:
 //   voice relay: X us per delivered blob (N listeners); floor, 1 listener: Y us; ratio X/Y
 
+#include "BenchFigures.h"
 #include "BlobClient.h"
 #include "ProcessCpu.h"
 #include "ServerProcess.h"
@@ -54,12 +55,6 @@ Options ParseOptions(const QStringList &arguments)
             options.Runs = value;
     }
     return options;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Member
