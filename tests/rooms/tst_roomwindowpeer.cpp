@@ -138,14 +138,13 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->State().RoomAdmin, roomAdmin);
         QCOMPARE(window->ModerationItem("Red Dot")->isVisible(), roomAdmin);
-        QCOMPARE(window->ModerationItem("Bounce")->isVisible(), false);
+        QCOMPARE(window->ModerationItem("Bounce")->isVisible(), roomAdmin);
         QCOMPARE(window->ModerationItem("Give Mic")->isVisible(), roomAdmin);
-        // The floor's items act; moderation arrives later: the rest cannot be used yet.
-        // (A hidden item reads as disabled.)
-        const QStringList floorItems = {"Remove Mic", "Voice Type", "Remove All Hands", "Give Mic"};
+        QCOMPARE(window->pnlAdmin->isVisibleTo(window), roomAdmin);
+        // Every item shown acts but "Ban", which has no action in the room window.
         for (QAction *item : window->RoomControlsMenu->actions())
             if (item->isVisible())
-                QCOMPARE(item->isEnabled(), floorItems.contains(item->objectName()));
+                QCOMPARE(item->isEnabled(), item->objectName() != "Ban");
     }
 
     void presenceRowsAndLines()

@@ -2,6 +2,7 @@
 
 #include "ContactTree.h"
 #include "Dialogs.h"
+#include "ModerationWindows.h"
 #include "RoomTextChat.h"
 #include "RoomWindows.h"
 #include "TChatForm.h"
@@ -48,6 +49,7 @@ void RoomCommands::Register(Dispatcher &dispatcher)
     row(u"SetMic", &RoomCommands::SetMic);
     row(u"MicON", &RoomCommands::MicON);
     row(u"DelMic", &RoomCommands::DelMic);
+    m_rooms.Moderation().Register(dispatcher);
 }
 
 RoomCommands::Flow RoomCommands::RJoinRoom(const WireMessage &m)

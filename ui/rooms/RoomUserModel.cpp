@@ -202,6 +202,35 @@ void RoomUserModel::ClearHands()
     }
 }
 
+bool RoomUserModel::SetRestrictions(const QString &name, const QString &text, bool lowersHand)
+{
+    const int row = RowOf(name);
+    if (row < 0)
+        return false;
+    RoomUser &user = m_rows[size_t(row)];
+    user.Restrictions = text;
+    QString *flags[] = {&user.TextFlag, &user.VideoFlag, &user.VoiceFlag, &user.AllFlag};
+    for (int i = 0; i < 4; ++i)
+        *flags[i] = i < text.size() ? QString(text.at(i)) : QString();
+    if (!user.Hand || !lowersHand) {
+        Changed(row);
+        return true;
+    }
+    user.Hand = false;
+    if (user.Mic) {
+        Changed(row);
+        return true;
+    }
+    int lastHand = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Hand && !m_rows[i].Mic)
+            lastHand = int(i);
+    // Counted without the row itself, which comes out before it goes back in.
+    const int place = lastHand < 0 ? row : (lastHand > row ? lastHand : lastHand + 1);
+    MoveTo(row, place);
+    return true;
+}
+
 bool RoomUserModel::MarkHolderSpeaking()
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {

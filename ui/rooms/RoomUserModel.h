@@ -51,6 +51,10 @@ public:
     bool SetHand(const QString &name, bool raised);
     // Every hand lowered; the rows keep their places.
     void ClearHands();
+    // The row takes a restriction text and its characters as flags. A raised hand that
+    // `lowersHand` is lowered, the row going right after the last hand still raised (a
+    // holder's row keeps its place). False when there is no such row.
+    bool SetRestrictions(const QString &name, const QString &text, bool lowersHand);
     // The first row that holds the microphone is marked speaking; false when none does.
     bool MarkHolderSpeaking();
     // The first row with a raised hand (not the holder's), or null.

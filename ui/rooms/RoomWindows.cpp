@@ -1,5 +1,6 @@
 #include "RoomWindows.h"
 
+#include "ModerationWindows.h"
 #include "RoomCommands.h"
 #include "TChatForm.h"
 #include "TDM.h"
@@ -17,6 +18,7 @@ RoomWindows::RoomWindows(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
     , m_main(mainWindow)
     , m_conversations(conversations)
     , m_listsAsFavourite(std::move(listsAsFavourite))
+    , m_moderation(std::make_unique<ModerationWindows>(dm, dialogs, *this))
     , m_commands(std::make_unique<RoomCommands>(*this))
 {
     m_commands->Register(dm.Commands());
@@ -62,6 +64,20 @@ QList<TChatForm *> RoomWindows::Windows() const
     for (const QPointer<TChatForm> &window : m_windows)
         if (window)
             windows << window.data();
+    return windows;
+}
+
+QList<TChatForm *> RoomWindows::WindowsInTableOrder() const
+{
+    // The names first: an operation on one window may close it and change the table.
+    const LocalTable &table = m_dm.ChatFormTable;
+    QStringList names;
+    for (int row = 0; row < table.RecordCount(); ++row)
+        names << table.TextAt(row, u"FormName");
+    QList<TChatForm *> windows;
+    for (const QString &name : names)
+        if (TChatForm *window = WindowNamed(name))
+            windows << window;
     return windows;
 }
 

@@ -13,6 +13,7 @@
 
 class ConversationWindows;
 class Dialogs;
+class ModerationWindows;
 class RoomCommands;
 class Shell;
 class TChatForm;
@@ -50,12 +51,17 @@ public:
     // The window of ChatFormTable's current row, or null.
     TChatForm *CurrentWindow() const;
     QList<TChatForm *> Windows() const;
+    // The open windows in ChatFormTable's order, once per row (a request one window
+    // sends may depend on that order).
+    QList<TChatForm *> WindowsInTableOrder() const;
 
     TMainForm &MainWindow() { return m_main; }
     Dialogs &Boxes() { return m_dialogs; }
     TDM &Data() { return m_dm; }
     // The floor's switches of the whole session (microphone granted, room role text).
     FloorSession &Floor() { return m_floor; }
+    // The bounce note, the owner's panel, the complaint window and their messages.
+    ModerationWindows &Moderation() { return *m_moderation; }
 
 Q_SIGNALS:
     // A window was made (for tests and for later features that attach to it).
@@ -71,5 +77,6 @@ private:
     std::function<bool(const QString &)> m_listsAsFavourite;
     FloorSession m_floor;
     QList<QPointer<TChatForm>> m_windows;
+    std::unique_ptr<ModerationWindows> m_moderation;
     std::unique_ptr<RoomCommands> m_commands;
 };

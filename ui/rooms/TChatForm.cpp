@@ -39,9 +39,9 @@ namespace {
 
 const QString StaffRoom = QStringLiteral("Staff Room");
 
-// The room controls of the list menu. The floor's items ("Remove Mic", "Voice Type",
-// "Remove All Hands", "Give Mic") act; the others act with moderation, which comes
-// later: until then they stay disabled wherever the rules show them.
+// The room controls of the list menu: the floor's items (TChatFormFloor.cpp) and
+// moderation's (TChatFormModeration.cpp). "Ban" has no action here (banning is done on
+// the owner's panel and the support panel) and stays disabled.
 const QStringList ModerationCaptions = {
     QStringLiteral("Remove Mic"), QStringLiteral("Bounce"),           QStringLiteral("Ban"),
     QStringLiteral("Red Dot"),    QStringLiteral("Remove Red Dot"),   QStringLiteral("Chat Room Control"),
@@ -119,6 +119,7 @@ TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Con
     RoomCloseAction = RoomToolBar->addAction(QStringLiteral("Room close"), this, &TChatForm::RoomCloseClick);
     layout->addWidget(RoomToolBar);
     layout->addWidget(BuildHeader());
+    layout->addWidget(BuildAdminRow());
 
     auto *middle = new QSplitter(Qt::Horizontal, this);
     middle->setObjectName(QStringLiteral("MainSplitter"));
@@ -290,6 +291,7 @@ void TChatForm::BuildListMenu()
         item->setVisible(false);
     }
     BuildFloorMenu();
+    BuildModerationMenu();
 }
 
 QAction *TChatForm::ModerationItem(const QString &caption) const
@@ -308,6 +310,7 @@ void TChatForm::OpenRoom(const RoomJoin &join)
     m_floor.MicGranted = false;
     SetRoomCodec(join.Codec);
     m_state.Own = RoomRestrictions::FromText(join.Restrictions);
+    m_state.JoinedAsAdmin = join.AdminFlag == u"1";
     ApplyRoomAdmin(join.AdminFlag);
 
     show();
@@ -339,6 +342,10 @@ void TChatForm::ApplyRoomAdmin(const QString &adminFlag)
                                      QStringLiteral("Ban"), QStringLiteral("Red Dot"),
                                      QStringLiteral("Remove Red Dot"), QStringLiteral("Close Room"),
                                      QStringLiteral("Remove All Hands"), QStringLiteral("Give Mic")};
+    pnlAdmin->setVisible(m_state.RoomAdmin);
+    // "Bounce" and "Clear Room Text" are offered wherever the user is the room's admin.
+    for (const QString &caption : {QStringLiteral("Bounce"), QStringLiteral("Clear Room Text")})
+        ModerationItem(caption)->setVisible(m_state.RoomAdmin);
     if (m_state.RoomAdmin) {
         for (const QString &caption : adminItems)
             ModerationItem(caption)->setVisible(true);
@@ -410,6 +417,8 @@ void TChatForm::EveryShow()
                                        QStringLiteral("Close Room"), QStringLiteral("Ban")})
             ModerationItem(caption)->setVisible(true);
     }
+    if (!m_state.RoomAdmin && m_dm.AccountLevel < u"3")
+        btnRoomControlPanel->setEnabled(false);
     ApplyEchoRights();
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomNoOwner")), {m_state.Category, m_state.Room});
     m_dm.SendRequest(Variant(QStringLiteral("GetRoomRate")), {m_state.Category, m_state.Room});
@@ -799,7 +808,8 @@ void TChatForm::ListDoubleClicked(const QModelIndex &index)
     const bool staffUser = user->Level == u"2" || user->Level == u"3" || user->Level == u"4";
     if (!moderator || staffUser)
         PMClick();
-    // Otherwise the double-click toggles the red dot, which comes with moderation.
+    else
+        ToggleRedDot();
 }
 
 void TChatForm::PMClick()

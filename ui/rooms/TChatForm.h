@@ -2,6 +2,7 @@
 
 #include "FloorSession.h"
 #include "LocalTable.h"
+#include "ModerationRules.h"
 #include "RoomUserModel.h"
 #include "TChatFormMixer.h"
 #include "TChatFormState.h"
@@ -11,6 +12,7 @@
 class ConversationWindows;
 class Dialogs;
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -94,6 +96,29 @@ public:
     void RemoveMicClick();
     void GiveMicClick();
 
+    // Moderation (TChatFormModeration.cpp): the list menu's items on the selected user,
+    // the room-wide actions of the admin row, and the server's restrictions. Refused
+    // actions show the rights table's text and send nothing.
+    void BounceClick();
+    void RedDotClick();
+    void RemoveRedDotClick();
+    // The "Red Dot" (restricted) and "Allow" sub-items of "Chat Room Control".
+    void RestrictKindClick(ModerationRules::Kind kind, bool restricted);
+    // A double-click that moderates: the selected user's full red dot on or off.
+    void ToggleRedDot();
+    void CloseRoomClick();
+    void ClearRoomTextClick();
+    void RedDotNewUserClick(bool checked);
+    void TemporaryBlockClick();
+    void UnBlockClick();
+    void ComplainClick();
+    void RoomControlPanelClick();
+    // RSetRoomRDot for this room; SetRDot (after the site-wide switches changed).
+    void ApplyRoomRestrictions(const QString &user, const QString &text);
+    void ApplySiteRestrictions(const QString &user, const QString &text);
+    void ClearRoomText();
+    void ShowComplaintResult(const QString &text);
+
     // The server ended the own membership (the own ChatOffLine, the room closed): the
     // window closes without sending the leave requests again.
     void CloseByServer();
@@ -166,6 +191,16 @@ public:
     QMenu *VoiceTypeMenu; // "Allow Mic", "Red Dot New User", "Auto Voice"
     QTimer *RoomPropertiesTimer;
     QTimer *BannerTimer;
+    // Moderation controls: the admin row and the list menu's items.
+    QWidget *pnlAdmin;
+    QPushButton *btnCloseRoom;
+    QPushButton *btnClearText;
+    QPushButton *btnRoomControlPanel;
+    QCheckBox *chkRedDotNewUser;
+    QMenu *ChatRoomControlMenu;
+    QAction *TemporaryBlockItem;
+    QAction *UnBlockItem;
+    QAction *ComplainItem;
 
     // The voice link and pipeline; null in any room window but the first, and before
     // the first show.
@@ -177,6 +212,11 @@ public:
 Q_SIGNALS:
     // The window's last act before it goes (its ChatFormTable row is gone already).
     void Closed(TChatForm *window);
+    // Moderation windows the room's controller opens: the bounce note, the owner's
+    // panel (after the rights allowed it) and the complaint window.
+    void BounceRequested(TChatForm *window, const QString &target, const QString &targetLevel);
+    void OwnerPanelRequested(TChatForm *window);
+    void ComplaintRequested(TChatForm *window, const QString &target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -211,6 +251,19 @@ private:
     void EndVoice();
     void BuildEchoSwitch(QBoxLayout *row);
     void ApplyEchoRights();
+
+    // Moderation (TChatFormModeration.cpp).
+    QWidget *BuildAdminRow();
+    void BuildModerationMenu();
+    // The rights case of an action by the own user on the selected user.
+    ModerationRights::Case CaseOnSelected() const;
+    // Allowed, or the refusal shown (when the rights table shows it) and false.
+    bool Permits(ModerationRights::Action action, const ModerationRights::Case &c);
+    void SendRedDot(const QString &restrictions);
+    // A row takes a restriction text; a raised hand the text bars is lowered.
+    void UpdateRowRestrictions(const QString &user, const QString &text);
+    // The own controls follow what is barred now, in the room and site-wide.
+    void FollowRestrictions();
 
     // Floor control (TChatFormFloor.cpp).
     QPushButton *BuildTalkButton(QWidget *parent);

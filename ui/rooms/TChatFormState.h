@@ -10,6 +10,7 @@ struct TChatFormState
     QString Room;     // also the caption
     QString Category; // the room's top-level category, as the join answer gave it
     bool RoomAdmin = false;
+    bool JoinedAsAdmin = false; // the join answer's admin flag was "1" (owner, admin code)
     RoomRestrictions Own;
     QString VoiceMode; // "1", "2" or "3"; empty until the server sets it
     // Entered from the directory's "Favorites" list: the "F" forms of the requests.
