@@ -12,6 +12,7 @@
 #include "RoomWindows.h"
 #include "SessionServices.h"
 #include "SingleInstance.h"
+#include "StaffWindows.h"
 #include "StartOptions.h"
 #include "TComClient.h"
 #include "TDM.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     // Room windows: made by the server's join answers.
     RoomWindows rooms(dm, resources, dialogs, shell, window, conversations,
                       [&directory](const QString &room) { return directory.ListsAsFavourite(room); });
+    // The staff's support panel and command window.
+    StaffWindows staff(dm, dialogs, window);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

@@ -253,11 +253,15 @@ ModerationWindows::Flow ModerationWindows::RGetRoomAdminInfo(const WireMessage &
 
 ModerationWindows::Flow ModerationWindows::RcheckRoomAdmin(const WireMessage &m)
 {
+    // [own, room, role in that room, category]. The role the answer names is the
+    // room's own; without one, the last voice-mode message's role text stands in.
     const QString room = m.Field(2);
+    const QString role = m.Field(3).isEmpty() ? m_rooms.Floor().RoomRoleText : m.Field(3);
+    // The room's owner keeps every action, whatever role text it was given.
     const TChatForm *window = m_rooms.WindowOfRoom(room);
-    // The room's owner keeps every action whatever role text the server gave last.
-    const bool owner = window && !window->State().Owner.isEmpty() && window->State().Owner == m_dm.OwnName;
-    MakeOwnerPanel()->Open(room, m.Field(4), m_rooms.Floor().RoomRoleText, owner);
+    const bool owner = role == u"Room Owner" ||
+                       (window && !window->State().Owner.isEmpty() && window->State().Owner == m_dm.OwnName);
+    MakeOwnerPanel()->Open(room, m.Field(4), role, owner);
     return Flow::Next;
 }
 
