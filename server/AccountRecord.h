@@ -16,4 +16,9 @@ struct AccountRecord
     qint64 Colour = 0;
     QString IconIndex;
     QString Photo;
+    QString SiteRestrictions = QStringLiteral("0000"); // restrictions in every room, set by staff
+    qint64 BannedAt = 0;                               // seconds since the epoch; 0: never banned
+    QString BannedBy;
+    QString BanReason;
+    QString ConfirmedBy; // the staff member who confirmed the account; empty: not confirmed
 };

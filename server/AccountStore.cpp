@@ -9,7 +9,8 @@
 namespace {
 
 const QString kAccountColumns =
-    QStringLiteral("id, name, password_hash, level, country, sex, age, colour, icon_index, photo");
+    QStringLiteral("id, name, password_hash, level, country, sex, age, colour, icon_index, photo, site_restrictions,"
+                   " banned_at, banned_by, ban_reason, confirmed_by");
 
 AccountRecord ReadAccount(const QSqlQuery &query, int first = 0)
 {
@@ -24,6 +25,11 @@ AccountRecord ReadAccount(const QSqlQuery &query, int first = 0)
     account.Colour = query.value(first + 7).toLongLong();
     account.IconIndex = query.value(first + 8).toString();
     account.Photo = query.value(first + 9).toString();
+    account.SiteRestrictions = query.value(first + 10).toString();
+    account.BannedAt = query.value(first + 11).toLongLong();
+    account.BannedBy = query.value(first + 12).toString();
+    account.BanReason = query.value(first + 13).toString();
+    account.ConfirmedBy = query.value(first + 14).toString();
     return account;
 }
 

@@ -67,6 +67,11 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                    [this](qint64 fromId, qint64 toId) {
                        return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Message);
                    }),
+      m_rights(settings),
+      m_moderation(store, m_roomDirectory, m_sessions, m_rooms, m_floor, m_database, m_rights),
+      m_panel(m_roomDirectory, m_moderation, m_database, m_rights),
+      m_staff(m_roomDirectory, m_sessions, m_moderation, m_database, m_rights),
+      m_complaints(m_roomDirectory, m_moderation, m_database, m_clock),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -77,6 +82,11 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
     if (!m_database.Start(dataDir, WriterOptions(settings), &m_databaseError) && m_databaseError.isEmpty())
         m_databaseError = QStringLiteral("unknown failure");
     m_clock.start();
+    m_rooms.KeptOut = [this](const LiveRoom &room, const AccountRecord &account) {
+        return m_rights.KeptOut(room, account.Id, account.Level);
+    };
+    m_rooms.Admit = &RoomRights::Admit;
+    m_rooms.OnDirectoryRead = [this] { return m_moderation.Load(); };
     if (QString roomError; m_databaseError.isEmpty() && !m_rooms.Load(&roomError))
         m_databaseError = QStringLiteral("reading the room directory: %1").arg(roomError);
     for (int i = 0; i < io.Count(); ++i)
@@ -144,6 +154,49 @@ bool ChatServer::Listen(const QHostAddress &address, quint16 textPort, quint16 v
     m_logins.SetMediaPorts(m_voice->Port(), m_video->Port());
     m_keepAlive.start();
     return true;
+}
+
+void ChatServer::RegisterModeration()
+{
+    auto bind = [](auto *object, auto method) {
+        return [object, method](ClientConnection &c, const WireMessage &m) { (object->*method)(c, m); };
+    };
+    // From the room window.
+    Register(QStringLiteral("SetRDot"), false, false, bind(&m_moderation, &ModerationService::SetRDot));
+    Register(QStringLiteral("addRoomRedDot"), false, false, bind(&m_moderation, &ModerationService::AddRoomRedDot));
+    Register(QStringLiteral("checkKikUserStatus"), false, false, bind(&m_moderation, &ModerationService::CheckKick));
+    Register(QStringLiteral("KikUser"), false, false, bind(&m_moderation, &ModerationService::Kick));
+    Register(QStringLiteral("AddRoomBounceList"), false, true, bind(&m_moderation, &ModerationService::AddBounce));
+    Register(QStringLiteral("DelRoom"), false, false, bind(&m_moderation, &ModerationService::CloseRoom));
+    Register(QStringLiteral("ClearChat"), false, false, bind(&m_moderation, &ModerationService::ClearChat));
+    // The owner's panel.
+    Register(QStringLiteral("checkRoomAdmin"), false, true, bind(&m_panel, &ModerationPanel::CheckRoomAdmin));
+    Register(QStringLiteral("banList"), false, false, bind(&m_panel, &ModerationPanel::BanList));
+    Register(QStringLiteral("redDotList"), false, false, bind(&m_panel, &ModerationPanel::RedDotList));
+    Register(QStringLiteral("GetRoomBounceList"), false, false, bind(&m_panel, &ModerationPanel::BounceList));
+    Register(QStringLiteral("getSuperAdminInfo"), false, false, bind(&m_panel, &ModerationPanel::AppointedList));
+    Register(QStringLiteral("GetRoomAdminInfo"), false, false, [this](ClientConnection &c, const WireMessage &m) {
+        // The refresh form names only the sender.
+        if (m.FieldCount < 2 && !AccountRules::SameName(m.Field(1), c.CurrentSession()->Account.Name)) {
+            c.Log(QStringLiteral("refused: GetRoomAdminInfo names another member"));
+            return;
+        }
+        m_panel.RoomAdminInfo(c, m);
+    });
+    RegisterOwnNameAt(QStringLiteral("SetRoomAdminDot"), 3, bind(&m_panel, &ModerationPanel::SetRoomAdminDot));
+    Register(QStringLiteral("makeSuperAdmin"), false, false, bind(&m_panel, &ModerationPanel::Appoint));
+    Register(QStringLiteral("remroomSuperAdmin"), false, false, bind(&m_panel, &ModerationPanel::Dismiss));
+    Register(QStringLiteral("removeBlankList"), false, true, bind(&m_panel, &ModerationPanel::LiftBan));
+    Register(QStringLiteral("removeredDotList"), false, true, bind(&m_panel, &ModerationPanel::LiftRedDot));
+    Register(QStringLiteral("removedBounceList"), false, true, bind(&m_panel, &ModerationPanel::LiftBounce));
+    Register(QStringLiteral("RoomUpdate"), false, false, bind(&m_panel, &ModerationPanel::RoomUpdate));
+    // Staff tools and complaints.
+    Register(QStringLiteral("GetSInfo"), false, false, bind(&m_staff, &StaffService::GetUserInfo));
+    Register(QStringLiteral("GetSGInfo"), false, false, bind(&m_staff, &StaffService::GetRoomInfo));
+    Register(QStringLiteral("AddBanList"), false, true, bind(&m_staff, &StaffService::Ban));
+    RegisterOwnNameAt(QStringLiteral("UpdateconfirmationStatus"), 2, bind(&m_staff, &StaffService::Confirm));
+    RegisterOwnNameAt(QStringLiteral("GetWholeIds"), 3, bind(&m_complaints, &ComplaintService::GetWholeIds));
+    Register(QStringLiteral("RComplainsForward"), false, true, bind(&m_complaints, &ComplaintService::Forward));
 }
 
 void ChatServer::Register(const QString &word, bool beforeLogin, bool ownNameFirst, Handler handler)
@@ -258,6 +311,7 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("MicON"), false, true, bind(&m_floor, &RoomFloor::MicOn));
     Register(QStringLiteral("DelMic"), false, false, bind(&m_floor, &RoomFloor::DelMic));
     // Asking to speak in a private conversation; the answer names the requester first.
+    RegisterModeration();
     Register(QStringLiteral("makeRequestOnMic"), false, true, bind(&m_voiceRelay, &VoiceRelay::MakeRequestOnMic));
     Register(QStringLiteral("MicRequestSuccess"), false, false, bind(&m_voiceRelay, &VoiceRelay::MicRequestSuccess));
 }
@@ -323,6 +377,7 @@ void ChatServer::Closed(ClientConnection &connection)
     m_rooms.ConnectionClosed(connection);
     m_voiceRelay.ConnectionClosed(connection);
     m_roomListing.ConnectionClosed(connection.Id());
+    m_panel.ConnectionClosed(connection.Id());
     m_logins.ConnectionClosed(connection);
     m_heldDelivery.ConnectionClosed(connection.Id());
     m_presence.Flush();
@@ -401,4 +456,5 @@ void ChatServer::KeepAlive()
     m_private.Prune();
     m_rooms.Prune();
     m_roomChat.Prune();
+    m_complaints.Prune();
 }

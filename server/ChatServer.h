@@ -10,6 +10,11 @@
 #include "ProfileService.h"
 #include "LiveDirectory.h"
 #include "LoginService.h"
+#include "ComplaintService.h"
+#include "ModerationPanel.h"
+#include "ModerationService.h"
+#include "RoomRights.h"
+#include "StaffService.h"
 #include "MemberWrites.h"
 #include "OfflineMessageStore.h"
 #include "PasswordHasher.h"
@@ -91,6 +96,7 @@ private:
     void ShakeHand(ClientConnection &connection, const WireMessage &message);
     void GetVersion(ClientConnection &connection, const WireMessage &message);
     void Ping(ClientConnection &connection, const WireMessage &message);
+    void RegisterModeration();
 
     const ServerSettings &m_settings;
     AccountStore &m_store;
@@ -126,6 +132,11 @@ private:
     RoomChat m_roomChat;
     RoomFloor m_floor;
     VoiceRelay m_voiceRelay;
+    RoomRights m_rights;
+    ModerationService m_moderation;
+    ModerationPanel m_panel;
+    StaffService m_staff;
+    ComplaintService m_complaints;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -115,6 +115,32 @@ const QList<Migration> &Migrations()
           u" revision BIGINT NOT NULL)",
           u"INSERT INTO directory_revision (id, revision) VALUES (1, 0)"}},
         {5, {u"ALTER TABLE rooms ADD COLUMN voice_mode VARCHAR(1) NOT NULL DEFAULT '1'"}},
+        {6,
+         {u"ALTER TABLE room_admins ADD COLUMN role VARCHAR(1) NOT NULL DEFAULT 'A'",
+          u"ALTER TABLE rooms ADD COLUMN red_dot_new VARCHAR(4) NOT NULL DEFAULT '0000'",
+          u"ALTER TABLE accounts ADD COLUMN site_restrictions VARCHAR(4) NOT NULL DEFAULT '0000'",
+          u"ALTER TABLE accounts ADD COLUMN banned_at BIGINT NOT NULL DEFAULT 0",
+          u"ALTER TABLE accounts ADD COLUMN banned_by VARCHAR(32) NOT NULL DEFAULT ''",
+          u"ALTER TABLE accounts ADD COLUMN ban_reason VARCHAR(250) NOT NULL DEFAULT ''",
+          u"ALTER TABLE accounts ADD COLUMN ban_room_key VARCHAR(100) NOT NULL DEFAULT ''",
+          u"ALTER TABLE accounts ADD COLUMN confirmed_by VARCHAR(32) NOT NULL DEFAULT ''",
+          u"CREATE TABLE room_red_dots ("
+          u" room_id BIGINT NOT NULL REFERENCES rooms (id) ON DELETE CASCADE,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" restrictions VARCHAR(4) NOT NULL,"
+          u" PRIMARY KEY (room_id, account_id))",
+          u"CREATE TABLE room_bounces ("
+          u" room_id BIGINT NOT NULL REFERENCES rooms (id) ON DELETE CASCADE,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" bounced_at BIGINT NOT NULL,"
+          u" bounced_by VARCHAR(32) NOT NULL,"
+          u" reason VARCHAR(250) NOT NULL,"
+          u" PRIMARY KEY (room_id, account_id))",
+          u"CREATE TABLE complaints ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" text TEXT NOT NULL,"
+          u" created_at BIGINT NOT NULL)"}},
     };
     return migrations;
 }

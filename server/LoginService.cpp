@@ -10,6 +10,7 @@
 #include "LiveDirectory.h"
 #include "WireMessage.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 namespace {
@@ -98,7 +99,9 @@ void LoginService::Checked(const Attempt &attempt, const AccountRecord &account,
     ClientConnection *connection = m_find(attempt.ConnectionId);
     if (!connection)
         return;
-    if (ok)
+    if (ok && account.BannedAt > 0 && QDateTime::currentSecsSinceEpoch() < account.BannedAt + m_settings.BanSeconds)
+        Banned(*connection, attempt, account);
+    else if (ok)
         Complete(*connection, attempt, account);
     else
         Fail(*connection, attempt, QStringLiteral("PASS"), QStringLiteral("wrong password"));
@@ -119,6 +122,19 @@ void LoginService::Fail(ClientConnection &connection, const Attempt &attempt, co
     connection.Log(QStringLiteral("refused: %1 login as %2: %3%4")
                        .arg(attempt.Kind, LogSafe(attempt.Name), reason, throttled));
     connection.Send(Refusal(answer));
+    connection.SetBusy(false);
+    m_presence.Flush();
+}
+
+void LoginService::Banned(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account)
+{
+    // The password was right: this is no failure to count against the address.
+    const QDateTime until = QDateTime::fromSecsSinceEpoch(account.BannedAt + m_settings.BanSeconds, Qt::UTC);
+    connection.Log(QStringLiteral("refused: %1 login as %2: banned by %3 until %4")
+                       .arg(attempt.Kind, account.Name, LogSafe(account.BannedBy), until.toString(Qt::ISODate)));
+    connection.Send(BuildWireMessage(u"RSysShowMsg", {QStringLiteral("You are banned from Parlomex until %1 UTC.")
+                                                          .arg(until.toString(QStringLiteral("yyyy-MM-dd HH:mm")))}) +
+                    Refusal(QStringLiteral("BANNED")));
     connection.SetBusy(false);
     m_presence.Flush();
 }
@@ -179,7 +195,12 @@ QByteArray LoginService::Accepted(const AccountRecord &account, const QString &p
     fields[3] = account.Country;
     fields[4] = QString::number(account.Level);
     fields[5] = account.Age > 0 ? QString::number(account.Age) : QString();
-    fields[6] = m_settings.Restrictions;
+    // Each switch is on when the whole site or the member's own restrictions have it.
+    QString restrictions = m_settings.Restrictions.leftJustified(4, u'0', true);
+    for (int i = 0; i < 4; ++i)
+        if (i < account.SiteRestrictions.size() && account.SiteRestrictions.at(i) == u'1')
+            restrictions[i] = u'1';
+    fields[6] = restrictions;
     fields[7] = QString::number(account.Colour);
     fields[8] = QString::number(m_voicePort);
     fields[9] = QString::number(m_videoPort);

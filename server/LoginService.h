@@ -54,6 +54,7 @@ private:
     void Fail(ClientConnection &connection, const Attempt &attempt, const QString &answer,
               const QString &reason);
     // The database failed: the login is refused as an error, not counted as a guess.
+    void Banned(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account);
     void Broken(ClientConnection &connection, const Attempt &attempt, const QString &error);
     void Complete(ClientConnection &connection, const Attempt &attempt, const AccountRecord &account);
     QByteArray Accepted(const AccountRecord &account, const QString &password) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RoomModerationState.h"
 #include "RoomRecord.h"
 
 #include <QHash>
@@ -22,15 +23,20 @@ struct RoomMember
     int Level = 0;
     qint64 Colour = 0;
     QString FlagIndex;
-    bool Admin = false;     // the room's owner, or came in with its admin code: the flag its clients get
+    bool Admin = false;     // the room's owner, an appointed admin, or came in with its admin code: the flag its clients get
+    bool CodeAdmin = false; // came in with the room's admin code: an admin while present
     bool Moderates = false; // has the room admin's controls, as the client's room window decides
     bool Invisible = false; // only members who may see it are told it is here
-    QString Restrictions = QStringLiteral("0000"); // text, video, voice, all media in this room
+    QString Restrictions = QStringLiteral("0000");     // text, video, voice, all media in this room
+    QString SiteRestrictions = QStringLiteral("0000"); // the member's own in every room, set by staff
     bool Hand = false; // raised: waiting in the room's queue for the microphone
     bool Mic = false;  // holds the room's microphone
 
-    bool TextRestricted() const { return Restrictions.startsWith(u'1'); }
-    bool VoiceRestricted() const { return Restrictions.mid(2, 2).contains(u'1'); }
+    bool TextRestricted() const { return Restrictions.startsWith(u'1') || SiteRestrictions.startsWith(u'1'); }
+    bool VoiceRestricted() const
+    {
+        return Restrictions.mid(2, 2).contains(u'1') || SiteRestrictions.mid(2, 2).contains(u'1');
+    }
 };
 
 // Who may speak in a room: the one holder of the microphone and the raised hands in
@@ -49,6 +55,7 @@ struct LiveRoom
     std::vector<RoomMember> Members;
     int VisibleCount = 0; // the members not present invisibly: the count everyone sees
     RoomFloorState Floor;
+    RoomModerationState Moderation;
 
     RoomMember *Member(quint64 connectionId);
     RoomMember *MemberNamed(const QString &name);

@@ -42,7 +42,9 @@ bool RoomFloor::HasAdminRights(const RoomMember &member)
 QByteArray RoomFloor::ModeMessage(const LiveRoom &room, const RoomMember &member, const QString &notice)
 {
     QString role;
-    if (room.Record.OwnerId > 0 && room.Record.OwnerId == member.AccountId)
+    const auto appointed = room.Moderation.Appointed.constFind(member.AccountId);
+    if ((room.Record.OwnerId > 0 && room.Record.OwnerId == member.AccountId) ||
+        (appointed != room.Moderation.Appointed.cend() && appointed->Super))
         role = QStringLiteral("Room Super Admin");
     else if (member.Moderates)
         role = QStringLiteral("Room Admin");
@@ -241,6 +243,19 @@ void RoomFloor::DelMic(ClientConnection &connection, const WireMessage &message)
         return;
     }
     Release(*asker.Room, *target);
+}
+
+void RoomFloor::Restricted(LiveRoom &room, RoomMember &member)
+{
+    // The window lowers the hand itself when it sees the restriction.
+    const QString room4 = member.Restrictions, site4 = member.SiteRestrictions;
+    const bool mute = room4.left(3).contains(u'1') || site4.left(3).contains(u'1');
+    if (member.Hand && mute)
+        LowerHand(room, member);
+    if (member.Mic && MayNeverSpeak(member)) {
+        member.Connection->Log(QStringLiteral("loses the microphone of room %1 under a restriction").arg(room.Record.Name));
+        Release(room, member);
+    }
 }
 
 void RoomFloor::MemberLeft(LiveRoom &room, const RoomMember &member)

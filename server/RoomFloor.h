@@ -40,6 +40,10 @@ public:
     // microphone and leaves the queue.
     void MemberLeft(LiveRoom &room, const RoomMember &member);
 
+    // The member's restrictions have changed: a raised hand is lowered (silently, as
+    // the window lowers it itself) and a microphone it may no longer use is released.
+    void Restricted(LiveRoom &room, RoomMember &member);
+
     // SetVoiceType as one member of the room is told it (its own role text).
     static QByteArray ModeMessage(const LiveRoom &room, const RoomMember &member, const QString &notice);
     // Admin rights over the floor: account level 2 and above, or the room's admin.

@@ -84,6 +84,10 @@ bool RoomService::Load(QString *error)
         return false;
     }
     m_directory.Replace(std::move(*contents));
+    if (OnDirectoryRead && !OnDirectoryRead()) {
+        *error = QStringLiteral("reading the rooms' moderation failed");
+        return false;
+    }
     if (m_settings.RoomReloadSeconds > 0)
         m_reload.start();
     return true;
@@ -108,6 +112,8 @@ bool RoomService::ReadDirectory()
         return false;
     }
     const QList<RoomDirectory::Change> changes = m_directory.Replace(std::move(*contents));
+    if (OnDirectoryRead)
+        OnDirectoryRead();
     LogLine(QStringLiteral("rooms: directory read again"));
     for (const RoomDirectory::Change &change : changes) {
         const LiveRoom *room = m_directory.Room(change.RoomId);
@@ -193,6 +199,12 @@ void RoomService::Join(ClientConnection &connection, LiveRoom &room, const JoinR
         return;
     }
     const bool owner = record.OwnerId > 0 && record.OwnerId == account.Id;
+    if (KeptOut && KeptOut(room, account)) {
+        Refuse(connection, QStringLiteral("join %1: bounced from it").arg(record.Name),
+               QStringLiteral("You have been bounced from the room %1 and may not enter it again for a day.")
+                   .arg(record.Name));
+        return;
+    }
     const bool codeRight = !record.AdminCode.isEmpty() && request.AdminCode.trimmed() == record.AdminCode;
     const bool lockChecked = record.Locked() && !owner && !RoomRules::PassesLocks(account.Level);
     // Every try that could find out a code or a lock word counts, the right ones too:
@@ -235,6 +247,9 @@ void RoomService::Join(ClientConnection &connection, LiveRoom &room, const JoinR
     member.Colour = account.Colour;
     member.FlagIndex = account.Country;
     member.Admin = owner || codeRight;
+    member.CodeAdmin = codeRight;
+    if (Admit)
+        Admit(room, *connection.CurrentSession(), member);
     member.Moderates = RoomRules::WindowTreatsAsAdmin(account.Level, member.Admin, m_directory.CategoryNameOf(record));
     member.Invisible = request.Invisible && RoomRules::MayEnterInvisibly(account.Level);
     const RoomMember joined = member;
@@ -276,7 +291,7 @@ void RoomService::SendToViewers(const LiveRoom &room, const QByteArray &frame, c
     }
 }
 
-void RoomService::Leave(LiveRoom &room, quint64 connectionId, const QString &reason)
+void RoomService::Leave(LiveRoom &room, quint64 connectionId, const QString &reason, const QString &by)
 {
     const std::optional<RoomMember> member = m_directory.Leave(room, connectionId);
     if (!member)
@@ -285,7 +300,7 @@ void RoomService::Leave(LiveRoom &room, quint64 connectionId, const QString &rea
         member->Connection->Log(QStringLiteral("left room %1").arg(room.Record.Name));
     const QByteArray frame = Seal(BuildWireMessage(
         u"ChatOffLine",
-        {member->Name, room.Record.Name, member->Invisible ? QStringLiteral("Inv") : reason, QString()}));
+        {member->Name, room.Record.Name, member->Invisible ? QStringLiteral("Inv") : reason, by}));
     SendToViewers(room, frame, *member, connectionId);
     if (!member->Invisible)
         m_listing.CountChanged(room);

@@ -10,6 +10,8 @@
 #include <optional>
 
 class AccountStore;
+struct AccountRecord;
+struct Session;
 class ClientConnection;
 class LiveDirectory;
 class MemberWrites;
@@ -71,6 +73,16 @@ public:
 
     // Called after a member has left a room and the others were told.
     std::function<void(LiveRoom &room, const RoomMember &member)> OnLeft;
+    // Whether a bounce keeps the account out of the room.
+    std::function<bool(const LiveRoom &room, const AccountRecord &account)> KeptOut;
+    // Gives a joining member what moderation keeps for it (restrictions, appointment).
+    std::function<void(const LiveRoom &room, const Session &session, RoomMember &member)> Admit;
+    // After each reading of the directory; false when it failed.
+    std::function<bool()> OnDirectoryRead;
+
+    // The member leaves the room; those who could see it get ChatOffLine[name, room,
+    // reason, by] (reason "Inv" for an invisible member).
+    void Leave(LiveRoom &room, quint64 connectionId, const QString &reason, const QString &by = QString());
 
     // The connection has gone: it leaves every room it was in.
     void ConnectionClosed(ClientConnection &connection);
@@ -89,8 +101,6 @@ private:
     void Join(ClientConnection &connection, LiveRoom &room, const JoinRequest &request);
     void Refuse(ClientConnection &connection, const QString &reason, const QString &text);
     QByteArray JoinAnswer(const LiveRoom &room, const RoomMember &member) const;
-    // Leaves the room, telling the others (reason "Inv" for an invisible member).
-    void Leave(LiveRoom &room, quint64 connectionId, const QString &reason);
     // frame to every member of room (but skip) that may see a member of that level.
     void SendToViewers(const LiveRoom &room, const QByteArray &frame, const RoomMember &subject, quint64 skip);
     LiveRoom *RoomOf(const WireMessage &message, int first, int second);

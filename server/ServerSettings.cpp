@@ -42,6 +42,8 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"rooms/reload_seconds", s.RoomReloadSeconds);
     visit(u"rooms/fanout_hold_ms", s.FanOutHoldMs);
     visit(u"rooms/talk_seconds", s.TalkSeconds);
+    visit(u"moderation/bounce_seconds", s.BounceSeconds);
+    visit(u"moderation/ban_seconds", s.BanSeconds);
     visit(u"voice/max_blob_bytes", s.MaxVoiceBlobBytes);
     visit(u"voice/max_output_bytes", s.MaxVoiceOutputBytes);
     visit(u"voice/bind_seconds", s.VoiceBindSeconds);

@@ -70,6 +70,11 @@ struct ServerSettings
     // The longest a member may hold a room's microphone before the server takes it
     // back, in seconds (0: no limit).
     double TalkSeconds = 0;
+    // How long a bounce keeps a member out of the room, and a staff ban out of the
+    // service, counted from when it was made (so a changed setting applies to those
+    // made before).
+    qint64 BounceSeconds = 24 * 60 * 60;
+    qint64 BanSeconds = 24 * 60 * 60;
 
     // Voice links: the largest blob accepted (a larger one closes the link), the unsent
     // output a listener may have before further blobs to it are dropped (voice is worth
