@@ -1,7 +1,5 @@
-#include "ConversationWindows.h"
-#include "MainFormClient.h"
+#include "RoomMember.h"
 #include "RoomTextChat.h"
-#include "RoomWindows.h"
 #include "ServerProcess.h"
 #include "TChatForm.h"
 #include "TestClient.h"
@@ -14,47 +12,7 @@
 
 namespace {
 
-const QString Password = QStringLiteral("secret-pw");
-
-// The whole client logged in as one member, with its conversation and room windows.
-struct RoomMember
-{
-    Client client;
-    std::unique_ptr<ConversationWindows> conversations;
-    std::unique_ptr<RoomWindows> rooms;
-
-    explicit RoomMember(quint16 port)
-        : client(port)
-    {
-    }
-
-    bool LogIn(const QString &name)
-    {
-        if (!client.WaitLinkUp())
-            return false;
-        client.Login(name, Password);
-        if (!client.WaitLoggedIn())
-            return false;
-        conversations = std::make_unique<ConversationWindows>(*client.dm, *client.res, client.dialogs,
-                                                              client.shell, *client.window,
-                                                              [](const QString &) { return false; });
-        rooms = std::make_unique<RoomWindows>(*client.dm, *client.res, client.dialogs, client.shell,
-                                              *client.window, *conversations,
-                                              [](const QString &) { return false; });
-        return true;
-    }
-
-    // Joins from the room list as the directory does; the window the answer opens.
-    TChatForm *Join(const QString &room, const QString &invisible = QStringLiteral("0"))
-    {
-        TDM &dm = *client.dm;
-        const QString high = dm.AccountLevel >= u"4" ? QStringLiteral("High Level User Join") : QString();
-        dm.SendRequest(u"JoinCatRoom", {dm.OwnName, QStringLiteral("1"), room, QString(), invisible, high});
-        TChatForm *window = nullptr;
-        (void)QTest::qWaitFor([&] { return (window = rooms->WindowOfRoom(room)) != nullptr; }, 10000);
-        return window;
-    }
-};
+const QString Password = RoomMember::Password;
 
 // The pane's lines as the user reads them.
 QStringList Lines(const TChatForm *window)
