@@ -63,6 +63,15 @@ void KeepOnScreen(QWidget &window)
         window.move(fitted.topLeft());
 }
 
+void CentreOver(QWidget &window, const QWidget &over)
+{
+    const QRect target = over.frameGeometry();
+    QRect frame(QPoint(0, 0), window.frameGeometry().size());
+    frame.moveCenter(target.center());
+    window.move(frame.topLeft());
+    KeepOnScreen(window);
+}
+
 void WidenForTitle(QWidget &window)
 {
     // The desktop shows "title — program" (Qt adds the program's display name), in its

@@ -31,6 +31,10 @@ void KeepOnScreenAfterShow(QWidget &window);
 // cut. Run before showing.
 void WidenForTitle(QWidget &window);
 
+// Puts a window that is about to be shown with its centre on the centre of `over` (a
+// window of the program that it belongs to), then inside the screen.
+void CentreOver(QWidget &window, const QWidget &over);
+
 // Where windows were when they closed, kept in the program folder's Data/windows.ini
 // between runs: by a kind ("main", "conversation") and, for conversations, the peer.
 class WindowPositions

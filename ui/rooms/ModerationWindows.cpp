@@ -9,6 +9,7 @@
 #include "TRoomAdminPanel.h"
 #include "TfrmBounce.h"
 #include "TfrmComplain.h"
+#include "WindowPlacement.h"
 
 ModerationWindows::ModerationWindows(TDM &dm, Dialogs &dialogs, RoomWindows &rooms, QObject *parent)
     : QObject(parent)
@@ -94,8 +95,10 @@ void ModerationWindows::Attach(TChatForm *window)
 
 void ModerationWindows::OpenBounce(TChatForm *window, const QString &target, const QString &targetLevel)
 {
-    if (!m_bounce)
+    if (!m_bounce) {
         m_bounce = new TfrmBounce(m_dm, m_dialogs);
+        CentreOver(*m_bounce, *window);
+    }
     m_bounce->Prepare(target, targetLevel, window->Room(), window->State().Category);
     m_bounce->show();
     m_bounce->raise();
@@ -126,6 +129,7 @@ void ModerationWindows::OpenComplaint(TChatForm *window, const QString &target)
         m_complaint = new TfrmComplain(m_dm, m_dialogs);
     // A complaint in the making is replaced by the new one.
     m_complaint->hide();
+    CentreOver(*m_complaint, *window);
     m_complaint->Prepare(target, window->Room(), window->State().Category);
     m_complaint->show();
     m_complaint->raise();
@@ -261,7 +265,10 @@ ModerationWindows::Flow ModerationWindows::RcheckRoomAdmin(const WireMessage &m)
     const TChatForm *window = m_rooms.WindowOfRoom(room);
     const bool owner = role == u"Room Owner" ||
                        (window && !window->State().Owner.isEmpty() && window->State().Owner == m_dm.OwnName);
-    MakeOwnerPanel()->Open(room, m.Field(4), role, owner);
+    TRoomAdminPanel *panel = MakeOwnerPanel();
+    if (window && !panel->isVisible())
+        CentreOver(*panel, *window);
+    panel->Open(room, m.Field(4), role, owner);
     return Flow::Next;
 }
 

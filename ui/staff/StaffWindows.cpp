@@ -10,6 +10,7 @@ StaffWindows::StaffWindows(TDM &dm, Dialogs &dialogs, TMainForm &mainWindow, QOb
     : QObject(parent)
     , m_dm(dm)
     , m_dialogs(dialogs)
+    , m_main(mainWindow)
 {
     connect(&mainWindow, &TMainForm::SupportPanelRequested, this, &StaffWindows::OpenSupportPanel);
     connect(&mainWindow, &TMainForm::CommandWindowRequested, this, &StaffWindows::OpenCommandWindow);
@@ -48,8 +49,10 @@ TfrmSupportPanel *StaffWindows::OpenSupportPanel()
     // Only staff are offered the panel; a level that reached it anyway gets nothing.
     if (m_dm.AccountLevel < u"2")
         return nullptr;
-    if (!m_support)
+    if (!m_support) {
         m_support = new TfrmSupportPanel(m_dm, m_dialogs);
+        CentreOver(*m_support, m_main);
+    }
     m_support->show();
     KeepOnScreenAfterShow(*m_support);
     m_support->raise();
@@ -61,8 +64,10 @@ TfrmCommandWind *StaffWindows::OpenCommandWindow()
 {
     if (m_dm.AccountLevel < u"4")
         return nullptr;
-    if (!m_command)
+    if (!m_command) {
         m_command = new TfrmCommandWind(m_dm);
+        CentreOver(*m_command, m_main);
+    }
     m_command->show();
     KeepOnScreenAfterShow(*m_command);
     m_command->raise();

@@ -38,6 +38,7 @@ public:
 private:
     TDM &m_dm;
     Dialogs &m_dialogs;
+    TMainForm &m_main;
     QPointer<TfrmSupportPanel> m_support;
     QPointer<TfrmCommandWind> m_command;
 };

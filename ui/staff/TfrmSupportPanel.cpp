@@ -178,7 +178,7 @@ QWidget *TfrmSupportPanel::BuildUserPage()
         form->addRow(QString::fromLatin1(row.caption), *row.label);
     }
     ColorPanel->setAutoFillBackground(true);
-    ColorPanel->setMinimumSize(40, 14);
+    ColorPanel->setFixedSize(40, 14);
     // Lines the service keeps nothing for.
     for (const char *caption : {"Paid On:", "Using Service:", "In PM with:"})
         form->addRow(QString::fromLatin1(caption), new QLabel(pnlUserInfo));
@@ -324,6 +324,7 @@ void TfrmSupportPanel::showEvent(QShowEvent *event)
         for (QPushButton *button : std::as_const(m_adminButtons))
             button->show();
     }
+    edNickName->setFocus();
 }
 
 void TfrmSupportPanel::ShowPage(QWidget *page)
@@ -427,7 +428,8 @@ void TfrmSupportPanel::ShowUserInfo(const WireMessage &m)
     const int value = DigitsToInt(m.Field(10));
     palette.setColor(QPalette::Window, QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
     ColorPanel->setPalette(palette);
-    LABELINROOM->setText(m.Field(13) + u'(' + m.Field(12) + u')');
+    // A member in no room has no room line.
+    LABELINROOM->setText(m.Field(13).isEmpty() ? QString() : m.Field(13) + u'(' + m.Field(12) + u')');
     lblBuild->setText(m.Field(38).trimmed());
     lblConfirmedBy->setText(m.Field(39).trimmed());
     edGroupName->setText(m.Field(36));
