@@ -363,8 +363,9 @@ DirectoryAdmin::Outcome DirectoryAdmin::RoomAdmin(const QString &verb, const QSt
         return Outcome::Failed;
     }
     if (!m_seeding)
-        m_out << account->Name << (verb == u"add" ? " is now " : " is no longer ")
-              << (role == u"super" ? "a super admin" : "an admin") << " of " << found->Name << Qt::endl;
+        m_out << account->Name
+              << (verb == u"remove" ? " is no longer an admin" : role == u"super" ? " is now a super admin" : " is now an admin")
+              << " of " << found->Name << Qt::endl;
     return Outcome::Done;
 }
 
