@@ -7,6 +7,7 @@
 #include "DataFolder.h"
 #include "Database.h"
 #include "DirectoryAdmin.h"
+#include "ModerationStore.h"
 #include "RoomStore.h"
 #include "PasswordHasher.h"
 #include "ServerSettings.h"
@@ -114,6 +115,19 @@ std::optional<QString> AdminCommands::ReadPassword()
     return password;
 }
 
+int AdminCommands::ComplaintList()
+{
+    ModerationStore moderation(m_database->Connection());
+    const std::optional<QList<ModerationStore::Complaint>> complaints = moderation.Complaints();
+    if (!complaints)
+        return Fail(moderation.Error());
+    for (const ModerationStore::Complaint &complaint : *complaints)
+        m_out << complaint.Id << '\t' << QDateTime::fromSecsSinceEpoch(complaint.At, Qt::UTC).toString(Qt::ISODate)
+              << '\t' << complaint.From << '\t' << QString(complaint.Text).replace(u'\n', u' ') << '\n';
+    m_out.flush();
+    return 0;
+}
+
 int AdminCommands::Run(const CommandLine &line)
 {
     const QStringList &words = line.Words;
@@ -165,6 +179,10 @@ int AdminCommands::Run(const CommandLine &line)
         problem = expect(3, {QStringLiteral("seconds")});
         if (problem.isEmpty())
             return OpenStore() ? BannerAdd(line) : 1;
+    } else if (command == u"complaint list") {
+        problem = expect(2);
+        if (problem.isEmpty())
+            return OpenStore() ? ComplaintList() : 1;
     } else if (DirectoryAdmin::Handles(command)) {
         problem = line.CheckOptions(common + DirectoryAdmin::OptionsOf(command));
         if (problem.isEmpty()) {

@@ -31,6 +31,8 @@ private:
     int AccountList();
     int ContactAdd(const QString &name, const QString &other);
     int TickerAdd(const QString &text);
+    // The members' complaints: id, time (UTC), from, text (tab-separated).
+    int ComplaintList();
     int AccountSet(const CommandLine &line);
     int BannerAdd(const CommandLine &line);
 

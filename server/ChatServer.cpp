@@ -177,7 +177,7 @@ void ChatServer::RegisterModeration()
     Register(QStringLiteral("getSuperAdminInfo"), false, false, bind(&m_panel, &ModerationPanel::AppointedList));
     Register(QStringLiteral("GetRoomAdminInfo"), false, false, [this](ClientConnection &c, const WireMessage &m) {
         // The refresh form names only the sender.
-        if (m.FieldCount < 2 && !AccountRules::SameName(m.Field(1), c.CurrentSession()->Account.Name)) {
+        if (m.Field(2).isEmpty() && !AccountRules::SameName(m.Field(1), c.CurrentSession()->Account.Name)) {
             c.Log(QStringLiteral("refused: GetRoomAdminInfo names another member"));
             return;
         }

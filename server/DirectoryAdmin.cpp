@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "CommandLine.h"
+#include "ModerationStore.h"
 #include "RoomStore.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ bool DirectoryAdmin::Handles(const QString &command)
     static const QStringList commands{QStringLiteral("category add"), QStringLiteral("subcategory add"),
                                       QStringLiteral("room add"),     QStringLiteral("room set"),
                                       QStringLiteral("room feature"), QStringLiteral("room list"),
-                                      QStringLiteral("directory seed")};
+                                      QStringLiteral("room admin"),   QStringLiteral("directory seed")};
     return commands.contains(command);
 }
 
@@ -60,6 +61,8 @@ QStringList DirectoryAdmin::OptionsOf(const QString &command)
                      QStringLiteral("comment"), QStringLiteral("banned"), QStringLiteral("subcategory")};
     if (command == u"room add" || command == u"room set")
         return room;
+    if (command == u"room admin")
+        return {QStringLiteral("role")};
     return {};
 }
 
@@ -100,6 +103,10 @@ DirectoryAdmin::Outcome DirectoryAdmin::Dispatch(const CommandLine &line, QStrin
     } else if (command == u"room feature") {
         if (w.size() == 3 || count(4))
             outcome = RoomFeature(w.at(2), w.value(3, QStringLiteral("on")), problem);
+    } else if (command == u"room admin") {
+        if (count(5))
+            outcome = RoomAdmin(w.at(2), w.at(3), w.at(4), line.Option(QStringLiteral("role"), QStringLiteral("admin")),
+                                problem);
     } else if (command == u"room list") {
         if (count(2))
             return RoomList(problem);
@@ -326,6 +333,39 @@ DirectoryAdmin::Outcome DirectoryAdmin::RoomFeature(const QString &name, const Q
         return Outcome::Failed;
     if (!m_seeding)
         m_out << "room " << room.Name << (room.Featured ? " featured" : " no longer featured") << Qt::endl;
+    return Outcome::Done;
+}
+
+DirectoryAdmin::Outcome DirectoryAdmin::RoomAdmin(const QString &verb, const QString &roomName, const QString &member,
+                                                  const QString &role, QString *problem)
+{
+    if ((verb != u"add" && verb != u"remove") || (role != u"admin" && role != u"super")) {
+        *problem = QStringLiteral("room admin add|remove ROOM MEMBER [--role admin|super]");
+        return Outcome::Failed;
+    }
+    const std::optional<DirectoryContents> contents = m_rooms.Load();
+    if (!contents)
+        return Outcome::Failed;
+    const auto found = std::find_if(contents->Rooms.cbegin(), contents->Rooms.cend(), [&](const RoomRecord &r) {
+        return r.Name.compare(roomName, Qt::CaseInsensitive) == 0;
+    });
+    const std::optional<AccountRecord> account = m_accounts.FindByName(member);
+    if (found == contents->Rooms.cend() || !account) {
+        *problem = found == contents->Rooms.cend() ? QStringLiteral("no room named %1").arg(roomName)
+                                                   : QStringLiteral("no account named %1").arg(member);
+        return Outcome::Failed;
+    }
+    ModerationStore moderation(m_accounts.Connection());
+    const bool done = verb == u"add" ? moderation.SetAppointment(found->Id, account->Id, role == u"super")
+                                     : moderation.RemoveAppointment(found->Id, account->Id);
+    if (!done) {
+        *problem = moderation.Error();
+        return Outcome::Failed;
+    }
+    if (!m_seeding)
+        m_out << account->Name
+              << (verb == u"remove" ? " is no longer an admin" : role == u"super" ? " is now a super admin" : " is now an admin")
+              << " of " << found->Name << Qt::endl;
     return Outcome::Done;
 }
 

@@ -38,6 +38,9 @@ private:
     Outcome RoomSet(const CommandLine &line, QString *problem);
     Outcome RoomFeature(const QString &name, const QString &onOff, QString *problem);
     Outcome RoomList(QString *problem);
+    // Appoints (add) or dismisses (remove) an admin or a super admin of a room.
+    Outcome RoomAdmin(const QString &verb, const QString &room, const QString &member, const QString &role,
+                      QString *problem);
     QString Seed(const QString &fileName);
     // Applies the options of room add and room set; the reason when one is unfit.
     QString ApplyOptions(const CommandLine &line, RoomRecord &room);

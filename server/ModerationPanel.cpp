@@ -132,7 +132,7 @@ void ModerationPanel::AppointedList(ClientConnection &connection, const WireMess
 void ModerationPanel::RoomAdminInfo(ClientConnection &connection, const WireMessage &message)
 {
     LiveRoom *room = nullptr;
-    if (message.FieldCount >= 2) {
+    if (!message.Field(2).isEmpty()) {
         room = PanelRoom(connection, message, 2);
     } else {
         const auto panel = m_panelRoom.constFind(connection.Id());
