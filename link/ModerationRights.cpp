@@ -4,14 +4,21 @@ namespace ModerationRights {
 
 namespace {
 
-bool IsStaff(int level) { return level >= 2; }
+bool IsStaff(int level)
+{
+    return level >= 2;
+}
 
-int Rank(RoomRole role) { return int(role); }
+int Rank(RoomRole role)
+{
+    return int(role);
+}
 
 // A full-power admin may not act on another one of the same or a higher level.
 bool BothFullPower(const Case &c)
 {
-    return c.Actor.Level >= FullPowerLevel && c.Target.Level >= FullPowerLevel && c.Target.Level >= c.Actor.Level;
+    return c.Actor.Level >= FullPowerLevel && c.Target.Level >= FullPowerLevel &&
+           c.Target.Level >= c.Actor.Level;
 }
 
 // Bounce and red dot: room admins reach members below the staff, level 3 also reaches
@@ -59,7 +66,10 @@ Verdict ReachAccount(const Case &c)
     return Verdict::Allowed;
 }
 
-Verdict When(bool allowed) { return allowed ? Verdict::Allowed : Verdict::NoRights; }
+Verdict When(bool allowed)
+{
+    return allowed ? Verdict::Allowed : Verdict::NoRights;
+}
 
 } // namespace
 

@@ -10,14 +10,16 @@ namespace ModerationRights {
 
 // A member's standing in one room. Admin rights in a room come from the role or from
 // a staff level.
-enum class RoomRole {
+enum class RoomRole
+{
     None,
     Admin,      // appointed by the owner or a super admin, or came in with the admin code
     SuperAdmin, // appointed by the owner
     Owner,
 };
 
-enum class Action {
+enum class Action
+{
     // On a member, from the room window's list.
     Bounce,
     RedDot,       // any restriction added; "Red Dot" itself sends "1111"
@@ -32,9 +34,9 @@ enum class Action {
     OpenOwnerPanel, // checkRoomAdmin and the panel's list requests
     ManageAdmins,   // appoint or remove room admins
     ManageSuperAdmins,
-    EditRoom,        // RoomUpdate
-    PanelRedDot,     // SetRoomAdminDot: a member put on the room's red-dot list by name
-    RemoveBounce,    // take a name off the room's bounce list
+    EditRoom,     // RoomUpdate
+    PanelRedDot,  // SetRoomAdminDot: a member put on the room's red-dot list by name
+    RemoveBounce, // take a name off the room's bounce list
     // The service's staff.
     SiteRestrict,   // a restriction in every room (SetRDot with two fields)
     StaffLookup,    // GetSInfo, GetSGInfo
@@ -43,7 +45,8 @@ enum class Action {
     ConfirmAccount, // UpdateconfirmationStatus
 };
 
-enum class Verdict {
+enum class Verdict
+{
     Allowed,
     OnSelf,         // the action names the actor itself
     FullPowerAdmin, // both are full-power admins (level 4 and up) and the target is not below
@@ -61,9 +64,9 @@ struct Party
 struct Case
 {
     Party Actor;
-    Party Target; // ignored by the actions that have no target member
-    bool Self = false;      // target and actor are the same member
-    QString Room;           // the room's name; the "Staff Room" has a rule of its own
+    Party Target;      // ignored by the actions that have no target member
+    bool Self = false; // target and actor are the same member
+    QString Room;      // the room's name; the "Staff Room" has a rule of its own
 };
 
 inline constexpr int FullPowerLevel = 4;

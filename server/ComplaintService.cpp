@@ -21,8 +21,8 @@ constexpr double kComplaintsPerSecond = 1.0 / 60;
 
 } // namespace
 
-ComplaintService::ComplaintService(RoomDirectory &directory, ModerationService &moderation, DatabaseThread &database,
-                                   const QElapsedTimer &clock)
+ComplaintService::ComplaintService(RoomDirectory &directory, ModerationService &moderation,
+                                   DatabaseThread &database, const QElapsedTimer &clock)
     : m_directory(directory), m_moderation(moderation), m_database(database), m_clock(clock)
 {
 }
@@ -34,11 +34,11 @@ void ComplaintService::GetWholeIds(ClientConnection &connection, const WireMessa
     if (!category && room)
         category = m_directory.CategoryNamed(m_directory.CategoryNameOf(room->Record));
     const std::optional<AccountRecord> member = m_moderation.AccountNamed(message.Field(4));
-    connection.Send(BuildWireMessage(
-        u"RGetWholeIds", {category ? QString::number(category->Id) : QString(),
-                          room ? QString::number(room->Record.Number) : QString(),
-                          QString::number(connection.CurrentSession()->Account.Id),
-                          member ? QString::number(member->Id) : QString()}));
+    connection.Send(
+        BuildWireMessage(u"RGetWholeIds", {category ? QString::number(category->Id) : QString(),
+                                           room ? QString::number(room->Record.Number) : QString(),
+                                           QString::number(connection.CurrentSession()->Account.Id),
+                                           member ? QString::number(member->Id) : QString()}));
 }
 
 void ComplaintService::Forward(ClientConnection &connection, const WireMessage &message)
@@ -47,7 +47,8 @@ void ComplaintService::Forward(ClientConnection &connection, const WireMessage &
     if (text.isEmpty() || text.size() > kMaxComplaintChars) {
         connection.Log(QStringLiteral("refused: RComplainsForward of %1 characters").arg(text.size()));
         connection.Send(BuildWireMessage(
-            u"RSysShowMsg", {QStringLiteral("A complaint must be 1 to %1 characters.").arg(kMaxComplaintChars)}));
+            u"RSysShowMsg",
+            {QStringLiteral("A complaint must be 1 to %1 characters.").arg(kMaxComplaintChars)}));
         return;
     }
     const qint64 id = connection.CurrentSession()->Account.Id;
@@ -57,18 +58,21 @@ void ComplaintService::Forward(ClientConnection &connection, const WireMessage &
     if (!budget->Take(m_clock.elapsed())) {
         connection.Log(QStringLiteral("refused: RComplainsForward too often"));
         connection.Send(BuildWireMessage(
-            u"RSysShowMsg", {QStringLiteral("You have sent many complaints just now. Please wait a minute.")}));
+            u"RSysShowMsg",
+            {QStringLiteral("You have sent many complaints just now. Please wait a minute.")}));
         return;
     }
     const qint64 at = RoomRights::Now();
     m_database.Post([id, text, at](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.AddComplaint(id, text, at))
-            LogLine(QStringLiteral("moderation: storing a complaint of account %1 failed: %2").arg(id).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing a complaint of account %1 failed: %2")
+                        .arg(id)
+                        .arg(store.Error()));
     });
     connection.Log(QStringLiteral("forwarded a complaint"));
-    connection.Send(BuildWireMessage(u"RComplainsResult",
-                                     {QStringLiteral("Your complaint has been received by the Parlomex staff.")}));
+    connection.Send(BuildWireMessage(
+        u"RComplainsResult", {QStringLiteral("Your complaint has been received by the Parlomex staff.")}));
 }
 
 void ComplaintService::Prune()

@@ -1,12 +1,12 @@
 #include "ModerationPanel.h"
 
+#include "AccountRules.h"
 #include "AccountStore.h"
 #include "ClientConnection.h"
 #include "DatabaseThread.h"
 #include "EnvelopeKeys.h"
 #include "ModerationService.h"
 #include "ModerationStore.h"
-#include "AccountRules.h"
 #include "RoomDirectory.h"
 #include "RoomFloor.h"
 #include "RoomRights.h"
@@ -44,8 +44,8 @@ QByteArray SysMessage(const QString &text)
 
 } // namespace
 
-ModerationPanel::ModerationPanel(RoomDirectory &directory, ModerationService &moderation, DatabaseThread &database,
-                                 const RoomRights &rights)
+ModerationPanel::ModerationPanel(RoomDirectory &directory, ModerationService &moderation,
+                                 DatabaseThread &database, const RoomRights &rights)
     : m_directory(directory), m_moderation(moderation), m_database(database), m_rights(rights)
 {
 }
@@ -54,7 +54,8 @@ LiveRoom *ModerationPanel::PanelRoom(ClientConnection &connection, const WireMes
 {
     LiveRoom *room = m_directory.RoomNamed(message.Field(roomField));
     if (!room) {
-        connection.Log(QStringLiteral("refused: %1 of no room %2").arg(message.Command, LogSafe(message.Field(roomField))));
+        connection.Log(QStringLiteral("refused: %1 of no room %2")
+                           .arg(message.Command, LogSafe(message.Field(roomField))));
         return nullptr;
     }
     return m_rights.Allow(connection, message.Command, Action::OpenOwnerPanel, room) ? room : nullptr;
@@ -150,10 +151,10 @@ void ModerationPanel::RoomAdminInfo(ClientConnection &connection, const WireMess
     ModerationRights::Case c;
     c.Actor = {own.Level, RoomRights::RoleOf(*room, own.Id, room->Member(connection.Id()))};
     const bool editor = ModerationRights::Decide(Action::EditRoom, c) == ModerationRights::Verdict::Allowed;
-    connection.Send(BuildWireMessage(
-        u"RGetRoomAdminInfo",
-        {r.Name, editor ? r.LockWord : QString(), r.Codec, r.Owner, QString::number(r.MinUsers),
-         QString::number(r.MaxUsers), r.Url, r.Welcome, editor ? r.AdminCode : QString(), r.StaticText}));
+    connection.Send(BuildWireMessage(u"RGetRoomAdminInfo",
+                                     {r.Name, editor ? r.LockWord : QString(), r.Codec, r.Owner,
+                                      QString::number(r.MinUsers), QString::number(r.MaxUsers), r.Url,
+                                      r.Welcome, editor ? r.AdminCode : QString(), r.StaticText}));
 }
 
 void ModerationPanel::SetRoomAdminDot(ClientConnection &connection, const WireMessage &message)
@@ -166,15 +167,19 @@ void ModerationPanel::SetRoomAdminDot(ClientConnection &connection, const WireMe
         return;
     }
     if (!target) {
-        connection.Log(QStringLiteral("refused: SetRoomAdminDot on no member %1").arg(LogSafe(message.Field(1))));
+        connection.Log(
+            QStringLiteral("refused: SetRoomAdminDot on no member %1").arg(LogSafe(message.Field(1))));
         connection.Send(SysMessage(QStringLiteral("There is no member %1.").arg(message.Field(1).trimmed())));
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, Action::PanelRedDot, room, {target->Id, target->Name, target->Level}))
+    if (!m_rights.Allow(connection, message.Command, Action::PanelRedDot, room,
+                        {target->Id, target->Name, target->Level}))
         return;
-    connection.Log(QStringLiteral("set the red dots of %1 in %2 to %3").arg(target->Name, room->Record.Name, flags));
+    connection.Log(
+        QStringLiteral("set the red dots of %1 in %2 to %3").arg(target->Name, room->Record.Name, flags));
     m_moderation.ApplyRoomRestrictions(*room, target->Id, target->Name, flags);
-    connection.Send(BuildWireMessage(u"RBannerAdminUpdate", {QStringLiteral("Red dots of %1 have been set.").arg(target->Name)}));
+    connection.Send(BuildWireMessage(u"RBannerAdminUpdate",
+                                     {QStringLiteral("Red dots of %1 have been set.").arg(target->Name)}));
 }
 
 void ModerationPanel::Appoint(ClientConnection &connection, const WireMessage &message)
@@ -197,12 +202,13 @@ void ModerationPanel::SetAppointment(ClientConnection &connection, const WireMes
     }
     const std::optional<AccountRecord> target = m_moderation.AccountNamed(message.Field(1).trimmed());
     if (!target) {
-        connection.Log(QStringLiteral("refused: %1 of no member %2").arg(message.Command, LogSafe(message.Field(1))));
+        connection.Log(
+            QStringLiteral("refused: %1 of no member %2").arg(message.Command, LogSafe(message.Field(1))));
         connection.Send(SysMessage(QStringLiteral("There is no member %1.").arg(message.Field(1).trimmed())));
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, super ? Action::ManageSuperAdmins : Action::ManageAdmins, room,
-                        {target->Id, target->Name, target->Level}))
+    if (!m_rights.Allow(connection, message.Command, super ? Action::ManageSuperAdmins : Action::ManageAdmins,
+                        room, {target->Id, target->Name, target->Level}))
         return;
     if (room->Record.OwnerId == target->Id) {
         connection.Log(QStringLiteral("refused: %1 of the room's owner").arg(message.Command));
@@ -226,15 +232,19 @@ void ModerationPanel::SetAppointment(ClientConnection &connection, const WireMes
     const qint64 roomId = room->Record.Id, accountId = target->Id;
     m_database.Post([roomId, accountId, appoint, super](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
-        if (!(appoint ? store.SetAppointment(roomId, accountId, super) : store.RemoveAppointment(roomId, accountId)))
-            LogLine(QStringLiteral("moderation: storing an appointment in room %1 failed: %2").arg(roomId).arg(store.Error()));
+        if (!(appoint ? store.SetAppointment(roomId, accountId, super)
+                      : store.RemoveAppointment(roomId, accountId)))
+            LogLine(QStringLiteral("moderation: storing an appointment in room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(store.Error()));
     });
     // A present member's window learns its new role.
     for (RoomMember &member : room->Members) {
         if (member.AccountId != accountId)
             continue;
         member.Admin = appoint || member.CodeAdmin;
-        member.Moderates = RoomRules::WindowTreatsAsAdmin(member.Level, member.Admin, m_directory.CategoryNameOf(room->Record));
+        member.Moderates = RoomRules::WindowTreatsAsAdmin(member.Level, member.Admin,
+                                                          m_directory.CategoryNameOf(room->Record));
         member.Connection->Send(RoomFloor::ModeMessage(*room, member, QString()));
     }
 }
@@ -245,17 +255,21 @@ void ModerationPanel::LiftBan(ClientConnection &connection, const WireMessage &m
     if (!m_rights.Allow(connection, message.Command, Action::LiftBan, nullptr))
         return;
     if (!target) {
-        connection.Log(QStringLiteral("refused: removeBlankList of no member %1").arg(LogSafe(message.Field(2))));
+        connection.Log(
+            QStringLiteral("refused: removeBlankList of no member %1").arg(LogSafe(message.Field(2))));
         return;
     }
     const qint64 id = target->Id;
     m_database.Post([id](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.LiftBan(id))
-            LogLine(QStringLiteral("moderation: lifting the ban of account %1 failed: %2").arg(id).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: lifting the ban of account %1 failed: %2")
+                        .arg(id)
+                        .arg(store.Error()));
     });
     connection.Log(QStringLiteral("lifted the ban of %1").arg(target->Name));
-    connection.Send(BuildWireMessage(u"RremoveBanList", {QStringLiteral("The ban on %1 has been lifted.").arg(target->Name)}));
+    connection.Send(BuildWireMessage(u"RremoveBanList",
+                                     {QStringLiteral("The ban on %1 has been lifted.").arg(target->Name)}));
 }
 
 void ModerationPanel::LiftRedDot(ClientConnection &connection, const WireMessage &message)
@@ -266,10 +280,12 @@ void ModerationPanel::LiftRedDot(ClientConnection &connection, const WireMessage
         connection.Log(QStringLiteral("refused: removeredDotList: no such room or member"));
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, Action::RemoveRedDot, room, {target->Id, target->Name, target->Level}))
+    if (!m_rights.Allow(connection, message.Command, Action::RemoveRedDot, room,
+                        {target->Id, target->Name, target->Level}))
         return;
     if (!room->Moderation.RedDots.contains(target->Id)) {
-        connection.Log(QStringLiteral("ignored: removeredDotList: %1 has no red dot in %2").arg(target->Name, room->Record.Name));
+        connection.Log(QStringLiteral("ignored: removeredDotList: %1 has no red dot in %2")
+                           .arg(target->Name, room->Record.Name));
         return;
     }
     connection.Log(QStringLiteral("lifted the red dots of %1 in %2").arg(target->Name, room->Record.Name));
@@ -287,7 +303,8 @@ void ModerationPanel::LiftBounce(ClientConnection &connection, const WireMessage
     if (!m_rights.Allow(connection, message.Command, Action::RemoveBounce, room))
         return;
     if (!room->Moderation.Bounces.remove(target->Id)) {
-        connection.Log(QStringLiteral("ignored: removedBounceList: %1 is not on the list of %2").arg(target->Name, room->Record.Name));
+        connection.Log(QStringLiteral("ignored: removedBounceList: %1 is not on the list of %2")
+                           .arg(target->Name, room->Record.Name));
         return;
     }
     connection.Log(QStringLiteral("took %1 off the bounce list of %2").arg(target->Name, room->Record.Name));
@@ -295,7 +312,9 @@ void ModerationPanel::LiftBounce(ClientConnection &connection, const WireMessage
     m_database.Post([roomId, accountId](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.RemoveBounce(roomId, accountId))
-            LogLine(QStringLiteral("moderation: removing a bounce in room %1 failed: %2").arg(roomId).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: removing a bounce in room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(store.Error()));
     });
 }
 
@@ -310,10 +329,10 @@ void ModerationPanel::RoomUpdate(ClientConnection &connection, const WireMessage
         return;
     static const QRegularExpression speex(QStringLiteral("^Speex([0-9]|[12][0-9]|3[0-2])$"));
     static const QRegularExpression count(QStringLiteral("^[0-9]{1,3}$"));
-    const QString lock = message.Field(2).trimmed(), codec = message.Field(3), url = message.Field(7).trimmed(),
-                  welcome = message.Field(8).trimmed(), code = message.Field(9).trimmed(),
-                  staticText = message.Field(12).trimmed(), min = message.Field(5).trimmed(),
-                  max = message.Field(6).trimmed();
+    const QString lock = message.Field(2).trimmed(), codec = message.Field(3),
+                  url = message.Field(7).trimmed(), welcome = message.Field(8).trimmed(),
+                  code = message.Field(9).trimmed(), staticText = message.Field(12).trimmed(),
+                  min = message.Field(5).trimmed(), max = message.Field(6).trimmed();
     QString problem;
     if (welcome.isEmpty() || welcome.size() > 400)
         problem = QStringLiteral("The welcome message must be 1 to 400 characters.");
@@ -349,7 +368,9 @@ void ModerationPanel::RoomUpdate(ClientConnection &connection, const WireMessage
     connection.Log(QStringLiteral("updated room %1").arg(record.Name));
     m_database.Post([record](DatabaseThread::Stores &stores) {
         if (!stores.Rooms.UpdateRoom(record))
-            LogLine(QStringLiteral("moderation: storing room %1 failed: %2").arg(record.Id).arg(stores.Rooms.Error()));
+            LogLine(QStringLiteral("moderation: storing room %1 failed: %2")
+                        .arg(record.Id)
+                        .arg(stores.Rooms.Error()));
     });
     connection.Send(BuildWireMessage(u"RRoomUpdate", {}));
     QByteArray told;

@@ -109,7 +109,9 @@ void ModerationService::ApplyRoomRestrictions(LiveRoom &room, qint64 accountId, 
     m_database.Post([roomId, accountId, text](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.SetRedDot(roomId, accountId, text))
-            LogLine(QStringLiteral("moderation: storing a red dot in room %1 failed: %2").arg(roomId).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing a red dot in room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(store.Error()));
     });
     for (RoomMember &member : room.Members) {
         if (member.AccountId != accountId)
@@ -133,8 +135,9 @@ void ModerationService::SetRDot(ClientConnection &connection, const WireMessage 
     RoomMember *target = room.MemberNamed(message.Field(1));
     const QString text = message.Field(2);
     if (!target || !IsRestrictionText(text)) {
-        connection.Log(QStringLiteral("refused: SetRDot on %1 in %2: not in the room or not a restriction text")
-                           .arg(LogSafe(message.Field(1)), room.Record.Name));
+        connection.Log(
+            QStringLiteral("refused: SetRDot on %1 in %2: not in the room or not a restriction text")
+                .arg(LogSafe(message.Field(1)), room.Record.Name));
         return;
     }
     bool adds = false;
@@ -143,7 +146,8 @@ void ModerationService::SetRDot(ClientConnection &connection, const WireMessage 
     if (!m_rights.Allow(connection, message.Command, adds ? Action::RedDot : Action::RemoveRedDot, &room,
                         RoomRights::TargetOf(*target)))
         return;
-    connection.Log(QStringLiteral("set the restrictions of %1 in %2 to %3").arg(target->Name, room.Record.Name, text));
+    connection.Log(
+        QStringLiteral("set the restrictions of %1 in %2 to %3").arg(target->Name, room.Record.Name, text));
     ApplyRoomRestrictions(room, target->AccountId, target->Name, text);
 }
 
@@ -152,8 +156,9 @@ void ModerationService::SetSiteRestrictions(ClientConnection &connection, const 
     const QString text = message.Field(2);
     const std::optional<AccountRecord> account = AccountNamed(message.Field(1));
     if (!account || !IsRestrictionText(text)) {
-        connection.Log(QStringLiteral("refused: SetRDot on %1 everywhere: no such member or not a restriction text")
-                           .arg(LogSafe(message.Field(1))));
+        connection.Log(
+            QStringLiteral("refused: SetRDot on %1 everywhere: no such member or not a restriction text")
+                .arg(LogSafe(message.Field(1))));
         return;
     }
     if (!m_rights.Allow(connection, message.Command, Action::SiteRestrict, nullptr,
@@ -164,13 +169,16 @@ void ModerationService::SetSiteRestrictions(ClientConnection &connection, const 
     m_database.Post([id, text](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.SetSiteRestrictions(id, text))
-            LogLine(QStringLiteral("moderation: storing the restrictions of account %1 failed: %2").arg(id).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing the restrictions of account %1 failed: %2")
+                        .arg(id)
+                        .arg(store.Error()));
     });
     ClientConnection *targetConnection = m_sessions.Find(id);
     if (!targetConnection)
         return;
     targetConnection->CurrentSession()->Account.SiteRestrictions = text;
-    const QByteArray frame = SealingKey::Shared().SealRequest(BuildWireMessage(u"SetRDot", {account->Name, text}));
+    const QByteArray frame =
+        SealingKey::Shared().SealRequest(BuildWireMessage(u"SetRDot", {account->Name, text}));
     QSet<quint64> told{targetConnection->Id()};
     targetConnection->SendFrame(frame);
     for (const qint64 roomId : m_directory.RoomsOf(targetConnection->Id())) {
@@ -206,7 +214,9 @@ void ModerationService::AddRoomRedDot(ClientConnection &connection, const WireMe
     m_database.Post([roomId, text](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.SetNewArrivals(roomId, text))
-            LogLine(QStringLiteral("moderation: storing red dots for new users in room %1 failed: %2").arg(roomId).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing red dots for new users in room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(store.Error()));
     });
     connection.Log(QStringLiteral("new arrivals in %1 start with %2").arg(room.Record.Name, text));
 }
@@ -222,7 +232,8 @@ void ModerationService::CheckKick(ClientConnection &connection, const WireMessag
                            .arg(LogSafe(message.Field(1)), place.Room->Record.Name));
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, Action::Bounce, place.Room, RoomRights::TargetOf(*target)))
+    if (!m_rights.Allow(connection, message.Command, Action::Bounce, place.Room,
+                        RoomRights::TargetOf(*target)))
         return;
     if (m_reasons.size() >= kMaxPendingReasons)
         m_reasons.clear();
@@ -249,17 +260,20 @@ void ModerationService::Kick(ClientConnection &connection, const WireMessage &me
         }
     }
     if (!any)
-        connection.Log(QStringLiteral("refused: KikUser on %1, who shares no room with the sender").arg(LogSafe(targetName)));
+        connection.Log(QStringLiteral("refused: KikUser on %1, who shares no room with the sender")
+                           .arg(LogSafe(targetName)));
 }
 
 void ModerationService::KickFrom(ClientConnection &connection, LiveRoom &room, const QString &targetName)
 {
     RoomMember *target = room.MemberNamed(targetName);
     if (!target) {
-        connection.Log(QStringLiteral("refused: KikUser on %1, who is not in %2").arg(LogSafe(targetName), room.Record.Name));
+        connection.Log(QStringLiteral("refused: KikUser on %1, who is not in %2")
+                           .arg(LogSafe(targetName), room.Record.Name));
         return;
     }
-    if (!m_rights.Allow(connection, QStringLiteral("KikUser"), Action::Bounce, &room, RoomRights::TargetOf(*target)))
+    if (!m_rights.Allow(connection, QStringLiteral("KikUser"), Action::Bounce, &room,
+                        RoomRights::TargetOf(*target)))
         return;
     const QString reason = m_reasons.take({connection.Id(), target->AccountId});
     Bounce(room, *target, connection.CurrentSession()->Account.Name, reason);
@@ -281,7 +295,9 @@ void ModerationService::RecordBounce(LiveRoom &room, qint64 accountId, const QSt
     m_database.Post([roomId, accountId, stored](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.SetBounce(roomId, accountId, stored))
-            LogLine(QStringLiteral("moderation: storing a bounce in room %1 failed: %2").arg(roomId).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing a bounce in room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(store.Error()));
     });
 }
 
@@ -293,7 +309,8 @@ void ModerationService::Bounce(LiveRoom &room, RoomMember &target, const QString
     QByteArray told = BuildWireMessage(u"CloseChat", {room.Record.Name, by, room.Record.Name});
     // Staff windows ignore CloseChat; the leave notice for the own name closes them.
     if (bounced.Level >= 2)
-        told += BuildWireMessage(u"ChatOffLine", {bounced.Name, room.Record.Name, QStringLiteral("Bounced"), by});
+        told +=
+            BuildWireMessage(u"ChatOffLine", {bounced.Name, room.Record.Name, QStringLiteral("Bounced"), by});
     bounced.Connection->Send(told);
     m_rooms.Leave(room, bounced.ConnectionId, QStringLiteral("Bounced"), by);
 }
@@ -310,7 +327,8 @@ void ModerationService::BounceEverywhere(qint64 accountId, const QString &by)
             names << room->Record.Name;
     if (names.isEmpty())
         return;
-    connection->Send(BuildWireMessage(u"CloseChat", {QStringLiteral("ALL"), by, names.join(QStringLiteral(", "))}));
+    connection->Send(
+        BuildWireMessage(u"CloseChat", {QStringLiteral("ALL"), by, names.join(QStringLiteral(", "))}));
     for (const qint64 roomId : roomIds)
         if (LiveRoom *room = m_directory.Room(roomId))
             m_rooms.Leave(*room, connection->Id(), QStringLiteral("Bounced"), by);
@@ -325,7 +343,8 @@ void ModerationService::AddBounce(ClientConnection &connection, const WireMessag
                            .arg(LogSafe(message.Field(2)), LogSafe(message.Field(5))));
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, Action::Bounce, room, {target->Id, target->Name, target->Level}))
+    if (!m_rights.Allow(connection, message.Command, Action::Bounce, room,
+                        {target->Id, target->Name, target->Level}))
         return;
     RecordBounce(*room, target->Id, target->Name, connection.CurrentSession()->Account.Name,
                  message.Field(4).left(kMaxReasonChars));
@@ -338,13 +357,15 @@ void ModerationService::CloseRoom(ClientConnection &connection, const WireMessag
     LiveRoom *room = m_directory.RoomNamed(message.Field(2));
     const Session *session = connection.CurrentSession();
     if (!room || (!room->Member(connection.Id()) && session->Account.Level < 3)) {
-        connection.Log(QStringLiteral("refused: DelRoom of %1: no such room or not in it").arg(LogSafe(message.Field(2))));
+        connection.Log(QStringLiteral("refused: DelRoom of %1: no such room or not in it")
+                           .arg(LogSafe(message.Field(2))));
         return;
     }
     if (!m_rights.Allow(connection, message.Command, Action::CloseRoom, room))
         return;
     connection.Log(QStringLiteral("closed room %1").arg(room->Record.Name));
-    SendToAll(*room, BuildWireMessage(u"CloseRoom", {room->Record.Name, QStringLiteral(" by %1.").arg(session->Account.Name)}));
+    SendToAll(*room, BuildWireMessage(u"CloseRoom", {room->Record.Name,
+                                                     QStringLiteral(" by %1.").arg(session->Account.Name)}));
     std::vector<quint64> present;
     for (const RoomMember &member : room->Members)
         present.push_back(member.ConnectionId);
@@ -354,7 +375,9 @@ void ModerationService::CloseRoom(ClientConnection &connection, const WireMessag
     const qint64 roomId = room->Record.Id;
     m_database.Post([roomId](DatabaseThread::Stores &stores) {
         if (!stores.Rooms.SetStatus(roomId, QStringLiteral("0")))
-            LogLine(QStringLiteral("moderation: storing the closing of room %1 failed: %2").arg(roomId).arg(stores.Rooms.Error()));
+            LogLine(QStringLiteral("moderation: storing the closing of room %1 failed: %2")
+                        .arg(roomId)
+                        .arg(stores.Rooms.Error()));
     });
 }
 

@@ -27,8 +27,9 @@ struct WireMessage;
 class ModerationService
 {
 public:
-    ModerationService(AccountStore &store, RoomDirectory &directory, LiveDirectory &sessions, RoomService &rooms,
-                      RoomFloor &floor, DatabaseThread &database, const RoomRights &rights);
+    ModerationService(AccountStore &store, RoomDirectory &directory, LiveDirectory &sessions,
+                      RoomService &rooms, RoomFloor &floor, DatabaseThread &database,
+                      const RoomRights &rights);
 
     // Reads every room's lists from the database into the directory; false when the
     // database failed.
@@ -58,7 +59,8 @@ public:
     // The member leaves the room, bounced by by.
     void Bounce(LiveRoom &room, RoomMember &target, const QString &by, const QString &reason);
     // Records a bounce (or its new reason) on the room's list.
-    void RecordBounce(LiveRoom &room, qint64 accountId, const QString &name, const QString &by, const QString &reason);
+    void RecordBounce(LiveRoom &room, qint64 accountId, const QString &name, const QString &by,
+                      const QString &reason);
     // The member leaves every room it is in, told CloseChat["ALL", by, rooms].
     void BounceEverywhere(qint64 accountId, const QString &by);
 

@@ -39,13 +39,16 @@ std::optional<ModerationContents> ModerationStore::Load() const
     ModerationContents contents;
     const bool ok =
         Query(QStringLiteral("SELECT id, red_dot_new FROM rooms"), {},
-              [&](const QSqlQuery &q) { contents[q.value(0).toLongLong()].NewArrivals = q.value(1).toString(); }) &&
+              [&](const QSqlQuery &q) {
+                  contents[q.value(0).toLongLong()].NewArrivals = q.value(1).toString();
+              }) &&
         Query(QStringLiteral("SELECT r.room_id, r.account_id, a.name, r.role FROM room_admins r"
                              " JOIN accounts a ON a.id = r.account_id"),
               {},
               [&](const QSqlQuery &q) {
                   contents[q.value(0).toLongLong()].Appointed.insert(
-                      q.value(1).toLongLong(), RoomAppointment{q.value(2).toString(), q.value(3).toString() == u"S"});
+                      q.value(1).toLongLong(),
+                      RoomAppointment{q.value(2).toString(), q.value(3).toString() == u"S"});
               }) &&
         Query(QStringLiteral("SELECT r.room_id, r.account_id, a.name, r.restrictions FROM room_red_dots r"
                              " JOIN accounts a ON a.id = r.account_id"),
@@ -75,17 +78,20 @@ bool ModerationStore::SetAppointment(qint64 roomId, qint64 accountId, bool super
 
 bool ModerationStore::RemoveAppointment(qint64 roomId, qint64 accountId)
 {
-    return Run(QStringLiteral("DELETE FROM room_admins WHERE room_id = ? AND account_id = ?"), {roomId, accountId});
+    return Run(QStringLiteral("DELETE FROM room_admins WHERE room_id = ? AND account_id = ?"),
+               {roomId, accountId});
 }
 
 bool ModerationStore::SetRedDot(qint64 roomId, qint64 accountId, const QString &restrictions)
 {
-    if (!Run(QStringLiteral("DELETE FROM room_red_dots WHERE room_id = ? AND account_id = ?"), {roomId, accountId}))
+    if (!Run(QStringLiteral("DELETE FROM room_red_dots WHERE room_id = ? AND account_id = ?"),
+             {roomId, accountId}))
         return false;
     if (restrictions == u"0000")
         return true;
-    return Run(QStringLiteral("INSERT INTO room_red_dots (room_id, account_id, restrictions) VALUES (?, ?, ?)"),
-               {roomId, accountId, Text(restrictions)});
+    return Run(
+        QStringLiteral("INSERT INTO room_red_dots (room_id, account_id, restrictions) VALUES (?, ?, ?)"),
+        {roomId, accountId, Text(restrictions)});
 }
 
 bool ModerationStore::SetBounce(qint64 roomId, qint64 accountId, const RoomBounce &bounce)
@@ -98,7 +104,8 @@ bool ModerationStore::SetBounce(qint64 roomId, qint64 accountId, const RoomBounc
 
 bool ModerationStore::RemoveBounce(qint64 roomId, qint64 accountId)
 {
-    return Run(QStringLiteral("DELETE FROM room_bounces WHERE room_id = ? AND account_id = ?"), {roomId, accountId});
+    return Run(QStringLiteral("DELETE FROM room_bounces WHERE room_id = ? AND account_id = ?"),
+               {roomId, accountId});
 }
 
 bool ModerationStore::SetNewArrivals(qint64 roomId, const QString &restrictions)
@@ -108,14 +115,17 @@ bool ModerationStore::SetNewArrivals(qint64 roomId, const QString &restrictions)
 
 bool ModerationStore::SetSiteRestrictions(qint64 accountId, const QString &restrictions)
 {
-    return Run(QStringLiteral("UPDATE accounts SET site_restrictions = ? WHERE id = ?"), {Text(restrictions), accountId});
+    return Run(QStringLiteral("UPDATE accounts SET site_restrictions = ? WHERE id = ?"),
+               {Text(restrictions), accountId});
 }
 
-bool ModerationStore::Ban(qint64 accountId, qint64 at, const QString &by, const QString &reason, const QString &roomKey)
+bool ModerationStore::Ban(qint64 accountId, qint64 at, const QString &by, const QString &reason,
+                          const QString &roomKey)
 {
-    return Run(QStringLiteral("UPDATE accounts SET banned_at = ?, banned_by = ?, ban_reason = ?, ban_room_key = ?"
-                              " WHERE id = ?"),
-               {at, Text(by), Text(reason), Text(roomKey), accountId});
+    return Run(
+        QStringLiteral("UPDATE accounts SET banned_at = ?, banned_by = ?, ban_reason = ?, ban_room_key = ?"
+                       " WHERE id = ?"),
+        {at, Text(by), Text(reason), Text(roomKey), accountId});
 }
 
 bool ModerationStore::LiftBan(qint64 accountId)
@@ -126,7 +136,8 @@ bool ModerationStore::LiftBan(qint64 accountId)
 std::optional<QStringList> ModerationStore::BannedIn(const QString &roomKey, qint64 since) const
 {
     QStringList names;
-    if (!Query(QStringLiteral("SELECT name FROM accounts WHERE ban_room_key = ? AND banned_at > ? ORDER BY name_key"),
+    if (!Query(QStringLiteral(
+                   "SELECT name FROM accounts WHERE ban_room_key = ? AND banned_at > ? ORDER BY name_key"),
                {Text(roomKey), since}, [&](const QSqlQuery &q) { names << q.value(0).toString(); }))
         return std::nullopt;
     return names;
@@ -144,8 +155,9 @@ bool ModerationStore::AddComplaint(qint64 accountId, const QString &text, qint64
                [&](const QSqlQuery &q) { id = q.value(0).toLongLong(); }) ||
         id == 0)
         return false;
-    return Run(QStringLiteral("INSERT INTO complaints (id, account_id, text, created_at) VALUES (?, ?, ?, ?)"),
-               {id, accountId, Text(text), at});
+    return Run(
+        QStringLiteral("INSERT INTO complaints (id, account_id, text, created_at) VALUES (?, ?, ?, ?)"),
+        {id, accountId, Text(text), at});
 }
 
 std::optional<QList<ModerationStore::Complaint>> ModerationStore::Complaints() const
@@ -154,8 +166,8 @@ std::optional<QList<ModerationStore::Complaint>> ModerationStore::Complaints() c
     if (!Query(QStringLiteral("SELECT c.id, a.name, c.created_at, c.text FROM complaints c"
                               " JOIN accounts a ON a.id = c.account_id ORDER BY c.id"),
                {}, [&](const QSqlQuery &q) {
-                   complaints << Complaint{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(),
-                                           q.value(3).toString()};
+                   complaints << Complaint{q.value(0).toLongLong(), q.value(1).toString(),
+                                           q.value(2).toLongLong(), q.value(3).toString()};
                }))
         return std::nullopt;
     return complaints;

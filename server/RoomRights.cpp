@@ -93,10 +93,10 @@ bool RoomRights::Allow(ClientConnection &connection, const QString &command, Mod
     const ModerationRights::Verdict verdict = ModerationRights::Decide(action, c);
     if (verdict == ModerationRights::Verdict::Allowed)
         return true;
-    connection.Log(QStringLiteral("refused: %1%2%3: %4")
-                       .arg(command,
-                            target.Name.isEmpty() ? QString() : QStringLiteral(" on ") + LogSafe(target.Name),
-                            room ? QStringLiteral(" in ") + room->Record.Name : QString(), VerdictName(verdict)));
+    connection.Log(
+        QStringLiteral("refused: %1%2%3: %4")
+            .arg(command, target.Name.isEmpty() ? QString() : QStringLiteral(" on ") + LogSafe(target.Name),
+                 room ? QStringLiteral(" in ") + room->Record.Name : QString(), VerdictName(verdict)));
     const QString text = ModerationRights::RefusalText(action, verdict, target.Name);
     if (!text.isEmpty())
         connection.Send(BuildWireMessage(u"RSysShowMsg", {text}));

@@ -29,7 +29,8 @@ public:
 
     explicit RoomRights(const ServerSettings &settings) : m_settings(settings) {}
 
-    static ModerationRights::RoomRole RoleOf(const LiveRoom &room, qint64 accountId, const RoomMember *present);
+    static ModerationRights::RoomRole RoleOf(const LiveRoom &room, qint64 accountId,
+                                             const RoomMember *present);
     // The panel's role text: "Room Owner", "Room Super Admin", "Room Admin", "Staff" or empty.
     static QString RoleText(const LiveRoom &room, qint64 accountId, int level, const RoomMember *present);
     static Target TargetOf(const RoomMember &member);

@@ -37,7 +37,8 @@ QByteArray SysMessage(const QString &text)
 
 StaffService::StaffService(RoomDirectory &directory, LiveDirectory &sessions, ModerationService &moderation,
                            DatabaseThread &database, const RoomRights &rights)
-    : m_directory(directory), m_sessions(sessions), m_moderation(moderation), m_database(database), m_rights(rights)
+    : m_directory(directory), m_sessions(sessions), m_moderation(moderation), m_database(database),
+      m_rights(rights)
 {
 }
 
@@ -104,8 +105,8 @@ void StaffService::GetRoomInfo(ClientConnection &connection, const WireMessage &
     const RoomRecord &r = room->Record;
     const bool open = r.Status == u"1";
     QByteArray answer = BuildWireMessage(
-        u"RGetSGInfo", {m_directory.CategoryNameOf(r), QString::number(r.Number), r.Name, QString(), QString(), r.Owner,
-                        r.OwnerId > 0 ? QString::number(r.OwnerId) : QString(), r.Status,
+        u"RGetSGInfo", {m_directory.CategoryNameOf(r), QString::number(r.Number), r.Name, QString(),
+                        QString(), r.Owner, r.OwnerId > 0 ? QString::number(r.OwnerId) : QString(), r.Status,
                         open ? r.Owner : QString(), r.Welcome});
     QStringList supers, admins;
     for (const RoomAppointment &appointment : std::as_const(room->Moderation.Appointed))
@@ -125,17 +126,21 @@ void StaffService::Ban(ClientConnection &connection, const WireMessage &message)
     const std::optional<AccountRecord> target = m_moderation.AccountNamed(message.Field(2).trimmed());
     if (!target) {
         if (m_rights.Allow(connection, message.Command, Action::SiteBan, nullptr)) {
-            connection.Log(QStringLiteral("refused: AddBanList of no member %1").arg(LogSafe(message.Field(2))));
-            connection.Send(SysMessage(QStringLiteral("There is no member %1.").arg(message.Field(2).trimmed())));
+            connection.Log(
+                QStringLiteral("refused: AddBanList of no member %1").arg(LogSafe(message.Field(2))));
+            connection.Send(
+                SysMessage(QStringLiteral("There is no member %1.").arg(message.Field(2).trimmed())));
         }
         return;
     }
-    if (!m_rights.Allow(connection, message.Command, Action::SiteBan, nullptr, {target->Id, target->Name, target->Level}))
+    if (!m_rights.Allow(connection, message.Command, Action::SiteBan, nullptr,
+                        {target->Id, target->Name, target->Level}))
         return;
     const QString reason = message.Field(4).trimmed();
     if (reason.size() > kMaxBanReasonChars) {
         connection.Log(QStringLiteral("refused: AddBanList of %1: the reason is too long").arg(target->Name));
-        connection.Send(SysMessage(QStringLiteral("The reason may be at most %1 characters.").arg(kMaxBanReasonChars)));
+        connection.Send(
+            SysMessage(QStringLiteral("The reason may be at most %1 characters.").arg(kMaxBanReasonChars)));
         return;
     }
     const QString by = connection.CurrentSession()->Account.Name;
@@ -144,10 +149,13 @@ void StaffService::Ban(ClientConnection &connection, const WireMessage &message)
     m_database.Post([id, at, by, reason, roomKey](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.Ban(id, at, by, reason, roomKey))
-            LogLine(QStringLiteral("moderation: storing the ban of account %1 failed: %2").arg(id).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing the ban of account %1 failed: %2")
+                        .arg(id)
+                        .arg(store.Error()));
     });
     connection.Log(QStringLiteral("banned %1").arg(target->Name));
-    connection.Send(BuildWireMessage(u"RAddBanList", {QStringLiteral("%1 has been banned for 24 hours.").arg(target->Name)}));
+    connection.Send(BuildWireMessage(u"RAddBanList",
+                                     {QStringLiteral("%1 has been banned for 24 hours.").arg(target->Name)}));
     if (ClientConnection *online = m_sessions.Find(id)) {
         online->CurrentSession()->Account.BannedAt = at;
         m_moderation.BounceEverywhere(id, by);
@@ -161,7 +169,8 @@ void StaffService::Confirm(ClientConnection &connection, const WireMessage &mess
         return;
     const std::optional<AccountRecord> target = m_moderation.AccountNamed(message.Field(1).trimmed());
     if (!target) {
-        connection.Log(QStringLiteral("refused: UpdateconfirmationStatus of no member %1").arg(LogSafe(message.Field(1))));
+        connection.Log(QStringLiteral("refused: UpdateconfirmationStatus of no member %1")
+                           .arg(LogSafe(message.Field(1))));
         connection.Send(SysMessage(QStringLiteral("There is no member %1.").arg(message.Field(1).trimmed())));
         return;
     }
@@ -170,7 +179,9 @@ void StaffService::Confirm(ClientConnection &connection, const WireMessage &mess
     m_database.Post([id, by](DatabaseThread::Stores &stores) {
         ModerationStore store(stores.Accounts.Connection());
         if (!store.Confirm(id, by))
-            LogLine(QStringLiteral("moderation: storing the confirmation of account %1 failed: %2").arg(id).arg(store.Error()));
+            LogLine(QStringLiteral("moderation: storing the confirmation of account %1 failed: %2")
+                        .arg(id)
+                        .arg(store.Error()));
     });
     if (Session *session = m_sessions.FindSession(id))
         session->Account.ConfirmedBy = by;

@@ -65,7 +65,8 @@ public:
     QString NewRoom(const QString &owner, const QString &name = QString())
     {
         const QString room = name.isEmpty() ? QStringLiteral("Den %1").arg(++m_round) : name;
-        if (Server->Admin({"room", "add", room, "--subcategory", kSub, "--owner", owner, "--welcome", "Hello"})
+        if (Server
+                ->Admin({"room", "add", room, "--subcategory", kSub, "--owner", owner, "--welcome", "Hello"})
                 .ExitCode != 0)
             return {};
         // The running server reads the directory again a moment later.

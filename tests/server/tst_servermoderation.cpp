@@ -57,11 +57,13 @@ void TestServerModeration::initTestCase()
     QVERIFY(m_fixture.Start());
 }
 
-bool TestServerModeration::Appoint(Member &owner, const QString &room, const QString &name, const QString &role)
+bool TestServerModeration::Appoint(Member &owner, const QString &room, const QString &name,
+                                   const QString &role)
 {
     owner->Send(u"makeSuperAdmin", {name, kSub, room, role});
-    const QStringList rows = ModerationFixture::Rows(owner, u"getSuperAdminInfo", {kSub, room, role},
-                                                     role == u"Room Admin" ? u"getAdminsInfo" : u"getSuperAdminInfo");
+    const QStringList rows =
+        ModerationFixture::Rows(owner, u"getSuperAdminInfo", {kSub, room, role},
+                                role == u"Room Admin" ? u"getAdminsInfo" : u"getSuperAdminInfo");
     return rows.contains(name);
 }
 
@@ -77,7 +79,8 @@ bool TestServerModeration::Stage(Scene &scene, const QString &actorKind, const Q
             return m_fixture.LogIn(ownerName);
         Member member = m_fixture.NewMember(kind, LevelOf(kind));
         if (member.Client && (kind == u"admin" || kind == u"super") &&
-            !Appoint(scene.Boss(), scene.Room, member.Name, kind == u"admin" ? "Room Admin" : "Super Room Admin"))
+            !Appoint(scene.Boss(), scene.Room, member.Name,
+                     kind == u"admin" ? "Room Admin" : "Super Room Admin"))
             return {};
         return member;
     };
@@ -94,7 +97,8 @@ bool TestServerModeration::Stage(Scene &scene, const QString &actorKind, const Q
     for (Member *member : {&scene.Actor, &scene.Target, &scene.Observer})
         if (member->Client && !ModerationFixture::Join(*member, scene.Room))
             return false;
-    return scene.Actor.Client && scene.Observer.Client && ModerationFixture::Settle({scene.Boss().Client.get()});
+    return scene.Actor.Client && scene.Observer.Client &&
+           ModerationFixture::Settle({scene.Boss().Client.get()});
 }
 
 void TestServerModeration::rights_data()
@@ -106,21 +110,40 @@ void TestServerModeration::rights_data()
     QTest::addColumn<QString>("bounceRefusal");
 
     // "*": the refusal that names the target.
-    QTest::newRow("owner on a member") << "owner" << "member" << true << QString() << QString();
-    QTest::newRow("admin on a member") << "admin" << "member" << true << QString() << QString();
-    QTest::newRow("super admin on an admin") << "super" << "admin" << true << QString() << QString();
-    QTest::newRow("level 2 on a member") << "staff2" << "member" << true << QString() << QString();
-    QTest::newRow("level 3 on level 2") << "staff3" << "staff2" << true << QString() << QString();
-    QTest::newRow("level 4 on level 3") << "staff4" << "staff3" << true << QString() << QString();
-    QTest::newRow("level 5 on level 4") << "staff5" << "staff4" << true << QString() << QString();
-    QTest::newRow("plain member") << "member" << "member" << false << "*" << "*";
-    QTest::newRow("admin on the owner") << "admin" << "owner" << false << "*" << "*";
-    QTest::newRow("admin on level 3") << "admin" << "staff3" << false << "*" << "*";
-    QTest::newRow("level 2 on level 2") << "staff2" << "staff2" << false << "*" << "*";
-    QTest::newRow("level 3 on level 4") << "staff3" << "staff4" << false << "*" << "*";
-    QTest::newRow("level 4 on level 4") << "staff4" << "staff4" << false << "You can not RedDot Full Power Admin"
+    QTest::newRow("owner on a member") << "owner"
+                                       << "member" << true << QString() << QString();
+    QTest::newRow("admin on a member") << "admin"
+                                       << "member" << true << QString() << QString();
+    QTest::newRow("super admin on an admin") << "super"
+                                             << "admin" << true << QString() << QString();
+    QTest::newRow("level 2 on a member") << "staff2"
+                                         << "member" << true << QString() << QString();
+    QTest::newRow("level 3 on level 2") << "staff3"
+                                        << "staff2" << true << QString() << QString();
+    QTest::newRow("level 4 on level 3") << "staff4"
+                                        << "staff3" << true << QString() << QString();
+    QTest::newRow("level 5 on level 4") << "staff5"
+                                        << "staff4" << true << QString() << QString();
+    QTest::newRow("plain member") << "member"
+                                  << "member" << false << "*"
+                                  << "*";
+    QTest::newRow("admin on the owner") << "admin"
+                                        << "owner" << false << "*"
+                                        << "*";
+    QTest::newRow("admin on level 3") << "admin"
+                                      << "staff3" << false << "*"
+                                      << "*";
+    QTest::newRow("level 2 on level 2") << "staff2"
+                                        << "staff2" << false << "*"
+                                        << "*";
+    QTest::newRow("level 3 on level 4") << "staff3"
+                                        << "staff4" << false << "*"
+                                        << "*";
+    QTest::newRow("level 4 on level 4") << "staff4"
+                                        << "staff4" << false << "You can not RedDot Full Power Admin"
                                         << "You can not bounce Full Power Admin";
-    QTest::newRow("own row") << "owner" << "self" << false << "You can not reddot yourself..."
+    QTest::newRow("own row") << "owner"
+                             << "self" << false << "You can not reddot yourself..."
                              << "You can not bounce yourself.";
 }
 
@@ -173,14 +196,16 @@ void TestServerModeration::rights()
         scene.Actor->Send(u"KikUser", {name, scene.Room});
         QVERIFY(ModerationFixture::Settle({scene.Actor.Client.get(), watcher.Client.get()}));
         QVERIFY(watcher->TakeAll(u"ChatOffLine").isEmpty());
-        QVERIFY(ModerationFixture::Present(watcher, scene.Room).join(u' ').contains(name + QStringLiteral(":")));
+        QVERIFY(
+            ModerationFixture::Present(watcher, scene.Room).join(u' ').contains(name + QStringLiteral(":")));
         return;
     }
     QCOMPARE(approvals.size(), 1);
     QCOMPARE(approvals.first().Field(1), name);
     QCOMPARE(approvals.first().Field(2), scene.Room);
     scene.Actor->Send(u"KikUser", {approvals.first().Field(1), approvals.first().Field(2)});
-    QVERIFY(ModerationFixture::Settle({scene.Actor.Client.get(), watcher.Client.get(), scene.Target.Client.get()}));
+    QVERIFY(ModerationFixture::Settle(
+        {scene.Actor.Client.get(), watcher.Client.get(), scene.Target.Client.get()}));
     QCOMPARE(scene.Actor->TakeAll(u"closeBounceWindow").size(), 1);
     const QList<WireMessage> leaves = watcher->TakeAll(u"ChatOffLine");
     QCOMPARE(leaves.size(), 1);
@@ -215,7 +240,9 @@ void TestServerModeration::bounceBlocksForTheDayOnly()
 
     QString refusal;
     QVERIFY(!ModerationFixture::TryJoin(member, room, &refusal));
-    QCOMPARE(refusal, QStringLiteral("You have been bounced from the room %1 and may not enter it again for a day.").arg(room));
+    QCOMPARE(refusal,
+             QStringLiteral("You have been bounced from the room %1 and may not enter it again for a day.")
+                 .arg(room));
     // The owner comes back in whatever happens.
     QVERIFY(ModerationFixture::TryJoin(owner, room));
 
@@ -339,7 +366,8 @@ void TestServerModeration::siteRestrictionsReachEveryRoomAndTheNextLogin()
     QVERIFY(target->TakeAll(u"SetRDot").isEmpty());
 
     staff->Send(u"SetRDot", {targetName, "1111"});
-    QVERIFY(ModerationFixture::Settle({staff.Client.get(), target.Client.get(), inA.Client.get(), inB.Client.get()}));
+    QVERIFY(ModerationFixture::Settle(
+        {staff.Client.get(), target.Client.get(), inA.Client.get(), inB.Client.get()}));
     for (Member *told : {&target, &inA, &inB}) {
         const QList<WireMessage> seen = (*told)->TakeAll(u"SetRDot");
         QCOMPARE(seen.size(), 1);

@@ -49,10 +49,14 @@ void TestServerModerationPanel::adminCheckGivesTheRole_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("owner") << "owner" << "Room Owner" << QString();
-    QTest::newRow("super admin") << "super" << "Room Super Admin" << QString();
-    QTest::newRow("admin") << "admin" << "Room Admin" << QString();
-    QTest::newRow("staff") << "staff" << "Staff" << QString();
+    QTest::newRow("owner") << "owner"
+                           << "Room Owner" << QString();
+    QTest::newRow("super admin") << "super"
+                                 << "Room Super Admin" << QString();
+    QTest::newRow("admin") << "admin"
+                           << "Room Admin" << QString();
+    QTest::newRow("staff") << "staff"
+                           << "Staff" << QString();
     QTest::newRow("plain member") << "member" << QString() << "You are not the admin or owner of this room";
 }
 
@@ -122,7 +126,8 @@ void TestServerModerationPanel::listsFillAndEdit()
              QStringList{bounced.Name});
     QVERIFY(!ModerationFixture::TryJoin(bounced, m_room));
     m_owner->Send(u"removedBounceList", {m_ownerName, bounced.Name, m_room});
-    QVERIFY(ModerationFixture::Rows(m_owner, u"GetRoomBounceList", {m_room}, u"RGetRoomBounceList").isEmpty());
+    QVERIFY(
+        ModerationFixture::Rows(m_owner, u"GetRoomBounceList", {m_room}, u"RGetRoomBounceList").isEmpty());
     QVERIFY(ModerationFixture::TryJoin(bounced, m_room));
 
     // Removal from the red-dot list.
@@ -138,8 +143,9 @@ void TestServerModerationPanel::appointmentsFollowTheRole()
     const QString otherName = m_fixture.NewAccount("other");
     m_owner->Send(u"makeSuperAdmin", {superName, kSub, m_room, kSuper});
     m_owner->Send(u"makeSuperAdmin", {adminName, kSub, m_room, kAdmin});
-    QVERIFY(ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
-                .contains(superName));
+    QVERIFY(
+        ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
+            .contains(superName));
     QVERIFY(ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kAdmin}, u"getAdminsInfo")
                 .contains(adminName));
 
@@ -150,12 +156,15 @@ void TestServerModerationPanel::appointmentsFollowTheRole()
     super->Send(u"makeSuperAdmin", {otherName, kSub, m_room, kSuper});
     admin->Send(u"makeSuperAdmin", {otherName, kSub, m_room, kSuper});
     QVERIFY(ModerationFixture::Settle({super.Client.get(), admin.Client.get()}));
-    QCOMPARE(ModerationFixture::Boxes(super), QStringList{"Only the room's owner or its admins may do this."});
-    QCOMPARE(ModerationFixture::Boxes(admin), QStringList{"Only the room's owner or its admins may do this."});
+    QCOMPARE(ModerationFixture::Boxes(super),
+             QStringList{"Only the room's owner or its admins may do this."});
+    QCOMPARE(ModerationFixture::Boxes(admin),
+             QStringList{"Only the room's owner or its admins may do this."});
     QVERIFY(ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kAdmin}, u"getAdminsInfo")
                 .contains(otherName));
-    QVERIFY(!ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
-                 .contains(otherName));
+    QVERIFY(
+        !ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
+             .contains(otherName));
 
     // A present member learns its new role at once; removal takes it back.
     QVERIFY(ModerationFixture::Join(admin, m_room));
@@ -167,8 +176,9 @@ void TestServerModerationPanel::appointmentsFollowTheRole()
     mode = admin->Next(u"SetVoiceType");
     QVERIFY(mode);
     QCOMPARE(mode->Field(3), QString());
-    QVERIFY(!ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
-                 .contains(adminName));
+    QVERIFY(
+        !ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, kSuper}, u"getSuperAdminInfo")
+             .contains(adminName));
     // The owner is no one's appointee.
     m_owner->Send(u"makeSuperAdmin", {m_ownerName, kSub, m_room, kAdmin});
     QVERIFY(m_owner->Sync());
@@ -196,8 +206,8 @@ void TestServerModerationPanel::roomTextsAreSavedAndAnnounced()
     m_owner->Send(u"GetRoomAdminInfo", {m_ownerName});
     const std::optional<WireMessage> info = m_owner->Next(u"RGetRoomAdminInfo");
     QVERIFY(info);
-    const QStringList expected{m_room, "lockword", "Speex16", m_ownerName, "0", "50", "http://example.org",
-                               "Welcome, all", "code1", "Be kind"};
+    const QStringList expected{m_room, "lockword",           "Speex16",      m_ownerName, "0",
+                               "50",   "http://example.org", "Welcome, all", "code1",     "Be kind"};
     for (int field = 1; field <= expected.size(); ++field)
         QCOMPARE(info->Field(field), expected.at(field - 1));
     // An admin sees neither the lock word nor the admin code, and may not save.
@@ -213,7 +223,8 @@ void TestServerModerationPanel::roomTextsAreSavedAndAnnounced()
     admin->Send(u"RoomUpdate", {m_room, "", "Speex8", "", "0", "0", "", "Mine now", "", kSub, m_room, "x"});
     QVERIFY(admin->Sync());
     QVERIFY(admin->TakeAll(u"RRoomUpdate").isEmpty());
-    QCOMPARE(ModerationFixture::Boxes(admin), QStringList{"Only the room's owner or its admins may do this."});
+    QCOMPARE(ModerationFixture::Boxes(admin),
+             QStringList{"Only the room's owner or its admins may do this."});
 }
 
 void TestServerModerationPanel::badRoomTextsAreRefused_data()

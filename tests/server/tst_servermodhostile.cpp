@@ -9,11 +9,11 @@ namespace {
 const QString kSub = ModerationFixture::kSub;
 
 // What an allowed moderation or staff request would have brought its sender.
-const QStringList kGranted{"SimpleUserCanKick", "closeBounceWindow", "RcheckRoomAdmin", "RGetBlackList",
+const QStringList kGranted{"SimpleUserCanKick", "closeBounceWindow",  "RcheckRoomAdmin",   "RGetBlackList",
                            "RredDotList",       "RGetRoomBounceList", "getSuperAdminInfo", "getAdminsInfo",
-                           "RGetRoomAdminInfo", "RBannerAdminUpdate", "RRoomUpdate",      "RremoveBanList",
-                           "RGetSInfo",         "RGetSGInfo",         "RViewSGInfo",      "RViewSGadminInfo",
-                           "RAddBanList",       "ClearChat",          "CloseRoom",        "RSetRoomRDot",
+                           "RGetRoomAdminInfo", "RBannerAdminUpdate", "RRoomUpdate",       "RremoveBanList",
+                           "RGetSInfo",         "RGetSGInfo",         "RViewSGInfo",       "RViewSGadminInfo",
+                           "RAddBanList",       "ClearChat",          "CloseRoom",         "RSetRoomRDot",
                            "SetRDot",           "CloseChat"};
 
 } // namespace
@@ -87,13 +87,18 @@ QStringList TestServerModHostile::Snapshot()
 {
     QStringList state;
     state << "present " + ModerationFixture::Present(m_owner, m_room).join(u' ');
-    state << "reddots " + ModerationFixture::Rows(m_owner, u"redDotList", {m_room}, u"RredDotList").join(u' ');
-    state << "bounces " + ModerationFixture::Rows(m_owner, u"GetRoomBounceList", {m_room}, u"RGetRoomBounceList").join(u' ');
+    state << "reddots " +
+                 ModerationFixture::Rows(m_owner, u"redDotList", {m_room}, u"RredDotList").join(u' ');
+    state << "bounces " +
+                 ModerationFixture::Rows(m_owner, u"GetRoomBounceList", {m_room}, u"RGetRoomBounceList")
+                     .join(u' ');
     state << "bans " + ModerationFixture::Rows(m_owner, u"banList", {m_room}, u"RGetBlackList").join(u' ');
-    state << "supers " + ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, "Super Room Admin"},
-                                                 u"getSuperAdminInfo").join(u' ');
+    state << "supers " + ModerationFixture::Rows(m_owner, u"getSuperAdminInfo",
+                                                 {kSub, m_room, "Super Room Admin"}, u"getSuperAdminInfo")
+                             .join(u' ');
     state << "admins " + ModerationFixture::Rows(m_owner, u"getSuperAdminInfo", {kSub, m_room, "Room Admin"},
-                                                 u"getAdminsInfo").join(u' ');
+                                                 u"getAdminsInfo")
+                             .join(u' ');
     m_owner->Clear();
     m_owner->Send(u"GetRoomAdminInfo", {kSub, m_room});
     if (const std::optional<WireMessage> info = m_owner->Next(u"RGetRoomAdminInfo")) {
@@ -105,7 +110,8 @@ QStringList TestServerModHostile::Snapshot()
     m_helper->Clear();
     m_helper->Send(u"GetSInfo", {m_victim.Name, "1"});
     if (const std::optional<WireMessage> info = m_helper->Next(u"RGetSInfo"))
-        state << "victim " + info->Field(8) + u' ' + info->Field(13) + QStringLiteral(" confirmed by ") + info->Field(39);
+        state << "victim " + info->Field(8) + u' ' + info->Field(13) + QStringLiteral(" confirmed by ") +
+                     info->Field(39);
     // A newcomer's restrictions tell the "red dot new users" setting.
     const std::optional<WireMessage> joined = ModerationFixture::TryJoin(m_probe, m_room);
     state << "newcomer " + (joined ? joined->Field(5) : QStringLiteral("refused"));
@@ -165,7 +171,8 @@ void TestServerModHostile::refusedAndNothingChanges()
     m_attacker->Clear();
     m_victim->Clear();
     m_attacker->Send(command, Fill(fields));
-    QVERIFY(ModerationFixture::Settle({m_attacker.Client.get(), m_victim.Client.get(), m_owner.Client.get()}));
+    QVERIFY(
+        ModerationFixture::Settle({m_attacker.Client.get(), m_victim.Client.get(), m_owner.Client.get()}));
     for (const QString &granted : kGranted) {
         QVERIFY2(m_attacker->TakeAll(granted).isEmpty(), qPrintable(granted));
         QVERIFY2(m_victim->TakeAll(granted).isEmpty(), qPrintable(granted));

@@ -28,7 +28,7 @@ private Q_SLOTS:
 
 private:
     ModerationFixture m_fixture;
-    Member m_helper; // level 2
+    Member m_helper;  // level 2
     Member m_coadmin; // level 3
     QString m_ownerName;
     QString m_room;
@@ -86,7 +86,8 @@ void TestServerStaff::userInfo()
         QCOMPARE(info->Field(field), QString());
 
     // Unknown names and ids, and an id that is no number.
-    for (const QStringList &ask : {QStringList{"nobody-at-all", "1"}, QStringList{"999999", "2"}, QStringList{"1 OR 1=1", "2"}}) {
+    for (const QStringList &ask :
+         {QStringList{"nobody-at-all", "1"}, QStringList{"999999", "2"}, QStringList{"1 OR 1=1", "2"}}) {
         m_helper->Send(u"GetSInfo", ask);
         const std::optional<WireMessage> none = m_helper->Next(u"RGetSInfo");
         QVERIFY(none);
