@@ -311,17 +311,21 @@ void VideoRelay::ConnectionClosed(ClientConnection &connection)
     m_publishers.ForgetViewer(connection.Id());
     m_lastRefusedWatch.remove(connection.Id());
     const Session *session = connection.CurrentSession();
-    if (!session || m_live.Find(session->Account.Id) != &connection)
-        return; // a newer login holds the account and its conversations
+    if (!session)
+        return;
+    // What this connection published ends with it; what others publish to the account
+    // stays when a newer login holds it.
     const qint64 account = session->Account.Id;
+    const bool newerLogin = m_live.Find(account) != &connection;
     for (auto it = m_privatePublishing.begin(); it != m_privatePublishing.end();) {
-        if (it->first != account && it->second != account) {
-            ++it;
-            continue;
-        }
-        if (it->first == account)
+        if (it->first == account) {
             if (ClientConnection *peer = m_live.Find(it->second))
                 peer->Send(BuildWireMessage(u"PrivVCapOFF", {session->Account.Name}));
-        it = m_privatePublishing.erase(it);
+            it = m_privatePublishing.erase(it);
+        } else if (it->second == account && !newerLogin) {
+            it = m_privatePublishing.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
