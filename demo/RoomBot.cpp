@@ -1,5 +1,7 @@
 #include "RoomBot.h"
 
+#include "RoomBotWebcam.h"
+
 #include "ParlomexVersion.h"
 #include "TComClient.h"
 #include "WireCodec.h"
@@ -47,6 +49,13 @@ RoomBot::RoomBot(const RoomBotAccount &account, const QString &host, quint16 por
     connect(m_lineTimer, &QTimer::timeout, this, &RoomBot::SayLine);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { m_link->SetActive(true); });
+    if (m_account.Webcam)
+        m_webcam = new RoomBotWebcam(host, m_timing.WebcamFrameMs, this);
+}
+
+bool RoomBot::Publishing() const
+{
+    return m_webcam && m_webcam->Publishing();
 }
 
 RoomBot::~RoomBot() = default;
@@ -80,6 +89,8 @@ void RoomBot::Disconnected()
     m_inRoom = false;
     m_joining = false;
     m_lineTimer->stop();
+    if (m_webcam)
+        m_webcam->Stop();
     if (!m_stopped && !m_retryTimer->isActive())
         m_retryTimer->start(m_timing.RetryMs);
 }
@@ -98,6 +109,7 @@ void RoomBot::Read(const QByteArray &body)
                 Stop(QStringLiteral("login refused: ") + message.Field(2));
                 return;
             }
+            m_videoPort = quint16(message.Field(10).toUInt());
             // As a confirmed room link joins: category, room, no lock word, visible.
             m_joining = true;
             Send(u"JoinRoom", {m_account.Name, m_account.Category, m_account.Room, {}, QStringLiteral("0"), {}});
@@ -107,6 +119,10 @@ void RoomBot::Read(const QByteArray &body)
                 m_inRoom = true;
                 Send(u"GetChatUsers", {message.Field(1)});
                 ScheduleNextLine(m_timing.FirstLineMs);
+                if (m_webcam && m_videoPort != 0)
+                    m_webcam->Start(m_videoPort, m_account.Name, m_account.Room, [this] {
+                        Send(u"VCapON", {m_account.Name, m_account.Room, m_account.Category});
+                    });
                 Q_EMIT Joined();
             }
         } else if (message.Command == u"RJoinRNO" || (m_joining && message.Command == u"RSysShowMsg")) {
@@ -146,6 +162,8 @@ void RoomBot::Stop(const QString &why)
     m_inRoom = false;
     m_lineTimer->stop();
     m_retryTimer->stop();
+    if (m_webcam)
+        m_webcam->Stop();
     std::fprintf(stderr, "parlomex-roombots: %s: %s\n", qPrintable(m_account.Name), qPrintable(why));
     Q_EMIT GaveUp(why);
     m_link->SetActive(false);

@@ -11,10 +11,12 @@ struct RoomBotAccount
     QString Password;
     QString Category;
     QString Room;
+    bool Webcam = false; // publishes a test-pattern webcam in its room
 };
 
 // The bots' list, one member a line: name, password, category and room separated by
-// tabs; blank lines and lines starting with "#" are skipped. A line that lacks a field
+// tabs, and a fifth field "webcam" for a member that publishes its test-pattern webcam;
+// blank lines and lines starting with "#" are skipped. A line that lacks a field
 // is an error (the line's number in `error`), so a typo does not start a bot that can
 // never log in.
 struct RoomBotList

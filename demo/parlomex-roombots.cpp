@@ -1,10 +1,11 @@
 // Demo members for a Parlomex server: each logs in, sits in its room and says a line
-// now and then, until the program is stopped.
+// now and then, until the program is stopped; a member marked "webcam" also publishes
+// a test-pattern webcam there.
 //
 //   parlomex-roombots --server HOST:PORT --bots FILE [--quiet-seconds MIN,MAX]
 //
-// FILE lists the members, one a line: name, password, category, room, separated by
-// tabs (keep it readable by its owner only: it holds passwords).
+// FILE lists the members, one a line: name, password, category, room, and optionally
+// "webcam", separated by tabs (keep it readable by its owner only: it holds passwords).
 
 #include "RoomBot.h"
 #include "RoomBotList.h"

@@ -26,6 +26,7 @@
 #include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomService.h"
+#include "VideoRelay.h"
 #include "VoiceRelay.h"
 
 #include "net/LinkMailbox.h"
@@ -137,6 +138,7 @@ private:
     ModerationPanel m_panel;
     StaffService m_staff;
     ComplaintService m_complaints;
+    VideoRelay m_videoRelay;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

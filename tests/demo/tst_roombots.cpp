@@ -1,10 +1,14 @@
+#include "BlobClient.h"
 #include "RoomBot.h"
 #include "RoomBotList.h"
+#include "RoomBotWebcam.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <turbojpeg.h>
 
 #include <memory>
 
@@ -53,11 +57,13 @@ private Q_SLOTS:
     void aRefusedMemberStopsForGood_data();
     void aRefusedMemberStopsForGood();
     void aMemberComesBackAfterTheServerRestarts();
+    void aWebcamMemberPublishesATestPattern();
 
 private:
-    std::unique_ptr<RoomBot> Bot(const QString &name, const QString &password, const QString &room = kRoom)
+    std::unique_ptr<RoomBot> Bot(const QString &name, const QString &password, const QString &room = kRoom,
+                                 bool webcam = false)
     {
-        return std::make_unique<RoomBot>(RoomBotAccount{name, password, kCategory, room},
+        return std::make_unique<RoomBot>(RoomBotAccount{name, password, kCategory, room, webcam},
                                          QStringLiteral("127.0.0.1"), m_server->TextPort(), QuickTiming());
     }
     // A member of the service who joins the room as a client does and watches it.
@@ -108,6 +114,8 @@ void RoomBotsTest::parsesTheList_data()
         << QStringList{"bob/ pw/Music/Jazz Lounge"} << 0;
     QTest::newRow("a missing field") << "bob\tpw\tMusic\tJazz\ncarol\tpw\tGames\n" << QStringList{} << 2;
     QTest::newRow("an empty field") << "bob\tpw\t\tJazz\n" << QStringList{} << 1;
+    QTest::newRow("a member with a webcam") << "bob\tpw\tMusic\tJazz\twebcam\ncarol\tx\tGames\tChess\n"
+                                            << QStringList{"bob/pw/Music/Jazz/webcam", "carol/x/Games/Chess"} << 0;
     QTest::newRow("a field too many") << "bob\tpw\tMusic\tJazz\textra\n" << QStringList{} << 1;
     QTest::newRow("blanks instead of tabs") << "bob pw Music Jazz\n" << QStringList{} << 1;
 }
@@ -121,7 +129,7 @@ void RoomBotsTest::parsesTheList()
     const RoomBotList list = RoomBotList::Parse(text);
     QStringList parsed;
     for (const RoomBotAccount &a : list.Accounts)
-        parsed << a.Name + u'/' + a.Password + u'/' + a.Category + u'/' + a.Room;
+        parsed << a.Name + u'/' + a.Password + u'/' + a.Category + u'/' + a.Room + (a.Webcam ? "/webcam" : "");
     QCOMPARE(parsed, members);
     if (errorLine == 0)
         QVERIFY2(list.Error.isEmpty(), qPrintable(list.Error));
@@ -200,6 +208,57 @@ void RoomBotsTest::aMemberComesBackAfterTheServerRestarts()
     std::unique_ptr<TestClient> alice = Watcher();
     QVERIFY(alice);
     QCOMPARE(PresentMembers(*alice, kRoom), (QStringList{"alice", "bob"}));
+}
+
+void RoomBotsTest::aWebcamMemberPublishesATestPattern()
+{
+    std::unique_ptr<TestClient> alice = Watcher();
+    QVERIFY(alice);
+    RoomBot::Timing timing = QuickTiming();
+    timing.WebcamFrameMs = 50;
+    RoomBot bob(RoomBotAccount{"bob", "bob-pw1", kCategory, kRoom, true}, QStringLiteral("127.0.0.1"),
+                m_server->TextPort(), timing);
+    bob.Start();
+
+    // The room learns that bob publishes; alice watches him over her own video link.
+    const std::optional<WireMessage> mark = alice->Next(u"VCapON");
+    QVERIFY2(mark, qPrintable(m_server->Log()));
+    QCOMPARE(mark->Field(1), QStringLiteral("bob"));
+    QCOMPARE(mark->Field(2), kRoom);
+    BlobClient video;
+    QVERIFY(video.Connect(m_server->VideoPort(), QStringLiteral("127.0.0.1")));
+    video.Name(u"SetRoom", {kRoom, QStringLiteral("alice")});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            alice->Send(u"VCapFrom", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("3")});
+            return QTest::qWaitFor([&] { return !video.Blobs.isEmpty(); }, 100);
+        }(),
+        10000);
+
+    // A frame is a 160 x 120 JPEG picture and bob's name as its trailer.
+    const QByteArray frame = video.Blobs.first();
+    QVERIFY(frame.endsWith(RoomBotWebcam::Trailer(QStringLiteral("bob"))));
+    QCOMPARE(RoomBotWebcam::Trailer(QStringLiteral("bob")), QByteArray("bob") + QByteArray(13, ' '));
+    const QByteArray picture = frame.chopped(16);
+    const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    QCOMPARE(tjDecompressHeader3(decoder.get(), reinterpret_cast<const unsigned char *>(picture.constData()),
+                                 static_cast<unsigned long>(picture.size()), &width, &height, &subsampling,
+                                 &colourspace),
+             0);
+    QCOMPARE(QSize(width, height), QSize(160, 120));
+    QVERIFY(bob.Publishing());
+
+    // The pattern moves: the next frames differ from the first.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            alice->Send(u"VCapFrom", {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("3")});
+            return std::any_of(video.Blobs.cbegin(), video.Blobs.cend(), [&](const QByteArray &b) { return b != frame; });
+        }(),
+        10000);
 }
 
 QTEST_GUILESS_MAIN(RoomBotsTest)
