@@ -41,7 +41,11 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
           [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
               m_voiceRelay.Accept(std::move(socket), address, port, [this] { m_voice->DescriptorFreed(); });
           })),
-      m_video(std::make_unique<MediaListener>(io, QStringLiteral("video"))),
+      m_video(std::make_unique<MediaListener>(
+          io, QStringLiteral("video"),
+          [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
+              m_videoRelay.Accept(std::move(socket), address, port, [this] { m_video->DescriptorFreed(); });
+          })),
       m_writes(m_database, m_sessions, [this] { m_presence.Flush(); }), m_presence(m_sessions),
       m_contacts(store, m_presence, m_sessions, m_writes),
       m_contactStore(store.Connection()), m_find(m_contactStore, m_presence),
@@ -64,6 +68,10 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
               }),
       m_roomChat(settings, m_roomDirectory, m_clock), m_floor(settings, m_roomDirectory, m_database),
       m_voiceRelay(settings, io, m_roomDirectory, m_sessions,
+                   [this](qint64 fromId, qint64 toId) {
+                       return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Message);
+                   }),
+      m_videoRelay(settings, io, m_roomDirectory, m_sessions, m_clock,
                    [this](qint64 fromId, qint64 toId) {
                        return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Message);
                    }),
@@ -93,6 +101,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
     m_rooms.OnLeft = [this](LiveRoom &room, const RoomMember &member) {
         m_floor.MemberLeft(room, member);
         m_voiceRelay.LeftRoom(room, member);
+        m_videoRelay.LeftRoom(room, member);
     };
 }
 
@@ -260,6 +269,14 @@ void ChatServer::RegisterCommands()
     // Asking to speak in a private conversation; the answer names the requester first.
     Register(QStringLiteral("makeRequestOnMic"), false, true, bind(&m_voiceRelay, &VoiceRelay::MakeRequestOnMic));
     Register(QStringLiteral("MicRequestSuccess"), false, false, bind(&m_voiceRelay, &VoiceRelay::MicRequestSuccess));
+
+    // Webcams: publishing in a room or a conversation, and watching in a room.
+    Register(QStringLiteral("VCapON"), false, true, bind(&m_videoRelay, &VideoRelay::VCapOn));
+    Register(QStringLiteral("VCapOFF"), false, true, bind(&m_videoRelay, &VideoRelay::VCapOff));
+    RegisterOwnNameAt(QStringLiteral("GetVideoUsers"), 2, bind(&m_videoRelay, &VideoRelay::GetVideoUsers));
+    Register(QStringLiteral("VCapFrom"), false, true, bind(&m_videoRelay, &VideoRelay::VCapFrom));
+    Register(QStringLiteral("PrivVCapON"), false, true, bind(&m_videoRelay, &VideoRelay::PrivVCapOn));
+    Register(QStringLiteral("PrivVCapOFF"), false, true, bind(&m_videoRelay, &VideoRelay::PrivVCapOff));
 }
 
 void ChatServer::Deliver(std::vector<LinkEvent> &delivered)
@@ -322,6 +339,7 @@ void ChatServer::Closed(ClientConnection &connection)
 {
     m_rooms.ConnectionClosed(connection);
     m_voiceRelay.ConnectionClosed(connection);
+    m_videoRelay.ConnectionClosed(connection);
     m_roomListing.ConnectionClosed(connection.Id());
     m_logins.ConnectionClosed(connection);
     m_heldDelivery.ConnectionClosed(connection.Id());

@@ -21,6 +21,7 @@
 #include "RoomFloor.h"
 #include "RoomListing.h"
 #include "RoomService.h"
+#include "VideoRelay.h"
 #include "VoiceRelay.h"
 
 #include "net/LinkMailbox.h"
@@ -126,6 +127,7 @@ private:
     RoomChat m_roomChat;
     RoomFloor m_floor;
     VoiceRelay m_voiceRelay;
+    VideoRelay m_videoRelay;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

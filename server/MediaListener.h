@@ -8,8 +8,8 @@
 class IoThreads;
 
 // A media port (voice, video). Each connection goes to the next I/O thread and is
-// handed, on the accepting thread, to the port's owner; a port without one (video, not
-// relayed) closes each connection as soon as it is accepted, and logs it.
+// handed, on the accepting thread, to the port's owner (VoiceRelay, VideoRelay); a
+// port without one closes each connection as soon as it is accepted, and logs it.
 class MediaListener
 {
 public:

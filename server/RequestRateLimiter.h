@@ -23,6 +23,9 @@ public:
         return true;
     }
 
+    // Gives back count tokens taken for something paid elsewhere.
+    void Give(double count) { m_tokens = qMin(m_burst, m_tokens + count); }
+
     // Whether the bucket would be full at nowMs: it is then no different from a new one
     // and may be forgotten.
     bool Full(qint64 nowMs) const

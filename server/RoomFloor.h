@@ -44,6 +44,9 @@ public:
     static QByteArray ModeMessage(const LiveRoom &room, const RoomMember &member, const QString &notice);
     // Admin rights over the floor: account level 2 and above, or the room's admin.
     static bool HasAdminRights(const RoomMember &member);
+    // One frame, sealed once, to every member who may see subject.
+    static void Broadcast(const LiveRoom &room, const RoomMember &subject, const QByteArray &wireText);
+    static void Broadcast(const LiveRoom &room, const QByteArray &wireText);
 
 private:
     // The room the request names in that field and the sender's place in it.
@@ -57,9 +60,6 @@ private:
     void Grant(LiveRoom &room, RoomMember &member);
     void Release(LiveRoom &room, RoomMember &holder);
     void LowerHand(LiveRoom &room, RoomMember &member);
-    // One frame, sealed once, to every member who may see subject.
-    static void Broadcast(const LiveRoom &room, const RoomMember &subject, const QByteArray &wireText);
-    static void Broadcast(const LiveRoom &room, const QByteArray &wireText);
 
     const ServerSettings &m_settings;
     RoomDirectory &m_directory;

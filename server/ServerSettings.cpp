@@ -45,6 +45,11 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"voice/max_blob_bytes", s.MaxVoiceBlobBytes);
     visit(u"voice/max_output_bytes", s.MaxVoiceOutputBytes);
     visit(u"voice/bind_seconds", s.VoiceBindSeconds);
+    visit(u"video/max_blob_bytes", s.MaxVideoBlobBytes);
+    visit(u"video/max_output_bytes", s.MaxVideoOutputBytes);
+    visit(u"video/bind_seconds", s.VideoBindSeconds);
+    visit(u"video/watch_seconds", s.VideoWatchSeconds);
+    visit(u"video/watch_requests_per_second", s.WatchRequestsPerSecond);
     visit(u"logins/slow_after_failures", s.SlowAfterFailures);
     visit(u"logins/slow_delay_ms", s.SlowDelayMs);
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);

@@ -79,6 +79,18 @@ struct ServerSettings
     qint64 MaxVoiceOutputBytes = 16 * 1024;
     double VoiceBindSeconds = 10;
 
+    // Video links: the largest blob accepted (a JPEG picture and its name trailer), the
+    // unsent output of a viewer beyond which frames to it are dropped (a newer frame of
+    // a publisher also replaces its older one still waiting), how long a new link has
+    // to name its room or conversation, and how long one VCapFrom lets a viewer watch.
+    // The client repeats VCapFrom every 20 ms, one request each: the text port lets
+    // those requests through up to watch_requests_per_second beside its own budget.
+    qint64 MaxVideoBlobBytes = 256 * 1024;
+    qint64 MaxVideoOutputBytes = 512 * 1024;
+    double VideoBindSeconds = 10;
+    double VideoWatchSeconds = 3;
+    double WatchRequestsPerSecond = 1000;
+
     int SlowAfterFailures = 3;
     int SlowDelayMs = 1000;
     int RefuseAfterFailures = 10;

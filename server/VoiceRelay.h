@@ -1,10 +1,8 @@
 #pragma once
 
-#include "net/BlobLink.h"
+#include "MediaLinks.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -31,21 +29,23 @@ struct WireMessage;
 // are dropped; in a conversation, blobs go to the peer's link for this conversation
 // once the peer has granted the microphone (makeRequestOnMic, MicRequestSuccess).
 //
-// The links live on the I/O threads (BlobLink); who hears whom is decided here, on the
+// The links and their binding are MediaLinks'; who hears whom is decided here, on the
 // main thread. A blob is framed once and the frame shared by all its receivers, one
 // hand-over per I/O thread.
 class VoiceRelay : public QObject
 {
 public:
-    // Whether fromId may talk to toId (blocks, privacy).
-    using MayTalk = std::function<bool(qint64 fromId, qint64 toId)>;
+    using MayTalk = MediaLinks::MayTalk;
 
     VoiceRelay(const ServerSettings &settings, IoThreads &io, RoomDirectory &directory, LiveDirectory &live,
                MayTalk mayTalk);
 
     // On the accepting I/O thread: a new voice connection; freed runs (on its thread)
     // once its descriptor is closed.
-    void Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port, std::function<void()> freed);
+    void Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port, std::function<void()> freed)
+    {
+        m_links.Accept(std::move(socket), address, port, std::move(freed));
+    }
 
     // makeRequestOnMic[own, peer]: RmakeRequestOnMic[question, own] to the peer.
     void MakeRequestOnMic(ClientConnection &connection, const WireMessage &message);
@@ -54,7 +54,7 @@ public:
     void MicRequestSuccess(ClientConnection &connection, const WireMessage &message);
 
     // The member left the room: its voice links for the room close.
-    void LeftRoom(const LiveRoom &room, const RoomMember &member);
+    void LeftRoom(const LiveRoom &room, const RoomMember &member) { m_links.LeftRoom(room, member); }
     // The text connection has gone: its voice links close, its grants end.
     void ConnectionClosed(ClientConnection &connection);
 
@@ -62,52 +62,17 @@ public:
     qint64 Delivered() const { return m_delivered; }
 
 private:
-    struct Endpoint
-    {
-        enum class Kind
-        {
-            Unbound,
-            Room,
-            Conversation
-        };
-        std::shared_ptr<BlobLink> Link;
-        int Thread = 0;
-        QString Peer; // address:port, for the log
-        QString Address;
-        Kind What = Kind::Unbound;
-        quint64 ConnectionId = 0; // the member's text connection
-        qint64 AccountId = 0;
-        qint64 RoomId = 0;
-        qint64 PeerId = 0;
-    };
-    using Pair = QPair<qint64, qint64>;
+    using Endpoint = MediaLinks::Endpoint;
+    using Pair = MediaLinks::Pair;
 
-    void Opened(quint64 id, std::shared_ptr<BlobLink> link, int thread, const QString &address, const QString &peer);
-    void Received(quint64 id, std::vector<QByteArray> blobs);
-    void Gone(quint64 id, const QString &reason);
-    // The first blob; false when the link is refused.
-    bool Bind(quint64 id, QByteArray first);
-    bool BindRoom(quint64 id, const QString &roomName);
-    bool BindConversation(quint64 id, const QString &own, const QString &peer);
-    // endpoint is a copy: the relay may close the link it describes.
-    void Relay(quint64 id, const Endpoint endpoint, const std::vector<QByteArray> &blobs);
-    // Hands the frames to the links, one hand-over per I/O thread.
-    void Send(const std::vector<QByteArray> &frames, const std::vector<quint64> &receivers);
-    void CloseLink(quint64 id, const QString &why);
-    void Forget(quint64 id);
-    void Log(quint64 id, const QString &peer, const QString &text) const;
+    void Relay(quint64 id, const Endpoint &endpoint, const std::vector<QByteArray> &blobs);
 
-    const ServerSettings &m_settings;
-    IoThreads &m_io;
     RoomDirectory &m_directory;
     LiveDirectory &m_live;
     MayTalk m_mayTalk;
+    MediaLinks m_links;
 
-    quint64 m_nextId = 1; // on the accepting thread
-    QHash<quint64, Endpoint> m_links;
-    QHash<qint64, std::vector<quint64>> m_roomLinks;  // room id → its bound links, in binding order
-    QHash<Pair, quint64> m_conversationLinks;         // (own, peer) → link
-    QSet<Pair> m_asked;                               // (requester, peer): a request waits for an answer
-    QSet<Pair> m_granted;                             // (speaker, listener)
+    QSet<Pair> m_asked;   // (requester, peer): a request waits for an answer
+    QSet<Pair> m_granted; // (speaker, listener)
     qint64 m_delivered = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -107,16 +108,33 @@ void BlobLink::Readable(const asio::error_code &error)
     WaitForInput();
 }
 
-bool BlobLink::Enqueue(const QByteArray &frame)
+void BlobLink::ReplaceUnsent(quint64 source)
+{
+    // Frames handed to the write under way, and a frame partly written, must stay.
+    const std::size_t kept = std::max<std::size_t>(m_inFlight, m_headOffset > 0 ? 1 : 0);
+    for (auto it = m_output.begin() + std::ptrdiff_t(std::min(kept, m_output.size())); it != m_output.end();) {
+        if (it->Source != source) {
+            ++it;
+            continue;
+        }
+        m_unsent -= it->Frame.size();
+        ++m_dropped;
+        it = m_output.erase(it);
+    }
+}
+
+bool BlobLink::Enqueue(const QByteArray &frame, quint64 source)
 {
     if (m_finished || frame.isEmpty())
         return true;
+    if (m_limits.NewestPerSource)
+        ReplaceUnsent(source);
     if (m_unsent + frame.size() > m_limits.MaxOutputBytes) {
         ++m_dropped;
         return false;
     }
     m_unsent += frame.size();
-    m_output.append(frame);
+    m_output.push_back({frame, source});
     if (!m_writing)
         WriteMore();
     return true;
@@ -125,12 +143,14 @@ bool BlobLink::Enqueue(const QByteArray &frame)
 void BlobLink::WriteMore()
 {
     Gathered gathered;
-    for (const QByteArray &frame : std::as_const(m_output)) {
+    for (const Pending &pending : m_output) {
         if (gathered.Count == kGather)
             break;
+        const QByteArray &frame = pending.Frame;
         const qsizetype skip = gathered.Count == 0 ? m_headOffset : 0;
         gathered.Buffers[gathered.Count++] = asio::buffer(frame.constData() + skip, std::size_t(frame.size() - skip));
     }
+    m_inFlight = gathered.Count;
     m_writing = true;
     m_socket.async_write_some(gathered, [self = shared_from_this()](const asio::error_code &error,
                                                                      std::size_t bytes) { self->Wrote(error, bytes); });
@@ -139,6 +159,7 @@ void BlobLink::WriteMore()
 void BlobLink::Wrote(const asio::error_code &error, std::size_t bytes)
 {
     m_writing = false;
+    m_inFlight = 0;
     if (m_finished)
         return;
     if (error) {
@@ -148,16 +169,16 @@ void BlobLink::Wrote(const asio::error_code &error, std::size_t bytes)
     m_unsent -= qint64(bytes);
     qsizetype left = qsizetype(bytes);
     while (left > 0) {
-        const qsizetype headLeft = m_output.first().size() - m_headOffset;
+        const qsizetype headLeft = m_output.front().Frame.size() - m_headOffset;
         if (left < headLeft) {
             m_headOffset += left;
             break;
         }
         left -= headLeft;
-        m_output.removeFirst();
+        m_output.pop_front();
         m_headOffset = 0;
     }
-    if (!m_output.isEmpty())
+    if (!m_output.empty())
         WriteMore();
 }
 
@@ -174,7 +195,7 @@ void BlobLink::Finish(const QString &reason)
     asio::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
-    m_output = QList<QByteArray>();
+    m_output.clear();
     m_partial = QByteArray();
     m_unsent = 0;
     if (m_onClosed)

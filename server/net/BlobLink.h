@@ -1,23 +1,25 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 
 #include <asio/ip/tcp.hpp>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// The I/O thread's side of one voice connection: blobs, each a 4-byte little-endian
-// length and that many bytes. What one read brings goes to the owner in one call
-// (OnBlobs, on this thread); the next read waits until the owner says Resume, so a
-// sender faster than the relay costs a bounded amount of memory.
+// The I/O thread's side of one media connection (voice, video): blobs, each a 4-byte
+// little-endian length and that many bytes. What one read brings goes to the owner in
+// one call (OnBlobs, on this thread); the next read waits until the owner says Resume,
+// so a sender faster than the relay costs a bounded amount of memory.
 //
-// Output is voice, worth nothing late: a blob that would take the unsent output over
-// its bound is dropped (counted), the connection stays. Frames are shared with the
-// other receivers of the same blob.
+// Output is media, worth nothing late: a blob that would take the unsent output over
+// its bound is dropped (counted), the connection stays. With NewestPerSource (video)
+// a new frame also takes the place of an older one from the same source that has not
+// started to leave, so a slow reader gets the newest picture of each source, not a
+// queue of stale ones. Frames are shared with the other receivers of the same blob.
 class BlobLink : public std::enable_shared_from_this<BlobLink>
 {
 public:
@@ -25,6 +27,7 @@ public:
     {
         qint64 MaxBlobBytes = 64 * 1024;
         qint64 MaxOutputBytes = 64 * 1024;
+        bool NewestPerSource = false;
     };
     // Blobs read; the owner calls Resume when it has handled them.
     using Blobs = std::function<void(std::vector<QByteArray> blobs)>;
@@ -39,8 +42,9 @@ public:
     // On the link's thread only.
     void Start();
     void Resume();
-    // False when the frame was dropped for want of room.
-    bool Enqueue(const QByteArray &frame);
+    // False when the frame was dropped for want of room. source tells the senders
+    // apart for NewestPerSource.
+    bool Enqueue(const QByteArray &frame, quint64 source = 0);
     void Close();
     qint64 Dropped() const { return m_dropped; }
 
@@ -61,8 +65,16 @@ private:
     bool m_awaitingOwner = false;
     QByteArray m_partial; // the bytes of a frame not complete yet
 
+    struct Pending
+    {
+        QByteArray Frame;
+        quint64 Source = 0;
+    };
+    void ReplaceUnsent(quint64 source);
+
     bool m_writing = false;
-    QList<QByteArray> m_output;
+    std::size_t m_inFlight = 0; // frames at the head of m_output handed to the write under way
+    std::deque<Pending> m_output;
     qsizetype m_headOffset = 0;
     qint64 m_unsent = 0;
     qint64 m_dropped = 0;

@@ -38,7 +38,8 @@ TextLink::TextLink(asio::ip::tcp::socket socket, quint64 id, int thread, std::st
                    std::function<void(const std::string &)> onClosed)
     : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_id(id), m_thread(thread),
       m_address(std::move(address)), m_settings(settings), m_mailbox(mailbox), m_onClosed(std::move(onClosed)),
-      m_budget(settings.RequestsPerSecond, settings.RequestBurst)
+      m_budget(settings.RequestsPerSecond, settings.RequestBurst),
+      m_watchBudget(settings.WatchRequestsPerSecond, settings.WatchRequestsPerSecond)
 {
     m_frames.SetMaxBody(settings.MaxFrameBytes);
 }
@@ -152,6 +153,12 @@ bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
             return refuse();
         batch.Messages.push_back(std::move(message));
     }
+    // A viewer window asks to go on watching every 20 ms, one frame each: such a frame
+    // is paid from a budget of its own, so that a few open viewers leave the request
+    // budget to everything else.
+    if (messages == 1 && envelopes == 1 && batch.Messages.back().Command == u"VCapFrom" &&
+        m_watchBudget.Take(now))
+        m_budget.Give(1);
     return true;
 }
 

@@ -87,6 +87,7 @@ private:
     bool m_holding = false; // frames wait for WriteHeld
     FrameAssembler m_frames;
     RequestRateLimiter m_budget;
+    RequestRateLimiter m_watchBudget; // frames of one VCapFrom alone
 
     QList<QByteArray> m_output;   // frames not yet written, oldest first
     qsizetype m_headOffset = 0;   // bytes of the first frame already written

@@ -311,16 +311,17 @@ void TestServerEngine::mediaPortsKeepNothing()
 {
     ServerProcess server;
     QVERIFY(server.Start());
-    // The video port is not relayed; the voice port takes blobs, and "room" read as a
-    // blob's length is far over its limit.
-    for (const auto &[port, refusal] : {std::pair{server.VideoPort(), "refused: no video relay yet"},
-                                        std::pair{server.VoicePort(), "refused: a blob of 1836019570 bytes"}}) {
+    // Both media ports take blobs, and "room" read as a blob's length is far over
+    // their limits.
+    for (const quint16 port : {server.VideoPort(), server.VoicePort()}) {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         QVERIFY(socket.waitForConnected(5000));
+        const QString refusal =
+            QStringLiteral("peer=127.0.0.1:%1 refused: a blob of 1836019570 bytes").arg(socket.localPort());
         socket.write("room name");
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
-        QVERIFY(server.WaitForLog(QString::fromLatin1(refusal)));
+        QVERIFY(server.WaitForLog(refusal));
     }
 }
 
