@@ -591,6 +591,8 @@ void TChatForm::SetWebcamMark(const QString &user, bool on)
     m_userTable.SetText(u"VCap", on ? QStringLiteral("1") : QString());
     m_users.SetWebcam(user, on);
     UserList->viewport()->update();
+    if (user == m_dm.OwnName && !on)
+        OwnWebcamEnded();
 }
 
 void TChatForm::AddChatLine(const QString &html)

@@ -258,8 +258,12 @@ private:
     void PrepareCamera();
     void StartPublishing();
     void StopPublishing();
+    // Stops the camera and the frames; tellRoom: VCapOFF goes out.
+    void StopCapture(bool tellRoom);
     bool VideoBarred() const;
     void ViewerClosed(const QString &user);
+    // The server ended the own publishing (a restriction, say): the camera stops here too.
+    void OwnWebcamEnded();
     void ApplyEchoRights();
 
     // Floor control (TChatFormFloor.cpp).

@@ -195,7 +195,20 @@ void TChatForm::StartPublishing()
     m_dm.SendRequest(u"VCapON", {m_dm.OwnName, m_state.Room, m_state.Category});
 }
 
+void TChatForm::OwnWebcamEnded()
+{
+    if (!m_state.Publishing)
+        return;
+    // The server has taken the webcam off already: no VCapOFF of our own.
+    StopCapture(false);
+}
+
 void TChatForm::StopPublishing()
+{
+    StopCapture(true);
+}
+
+void TChatForm::StopCapture(bool tellRoom)
 {
     if (!m_state.Publishing)
         return;
@@ -203,7 +216,8 @@ void TChatForm::StopPublishing()
     CapTimer->stop();
     m_state.Publishing = false;
     buVedioPublish->setText(kStartMyCam);
-    m_dm.SendRequest(u"VCapOFF", {m_dm.OwnName, m_state.Room, m_state.Category});
+    if (tellRoom)
+        m_dm.SendRequest(u"VCapOFF", {m_dm.OwnName, m_state.Room, m_state.Category});
     VCapture->update();
     imCamera->show();
     VCapture->hide();
