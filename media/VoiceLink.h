@@ -10,7 +10,7 @@
 #include <memory>
 
 class AudioDevices;
-class TBBClient;
+class MediaLink;
 
 // A window's voice link and its pipeline: the link to the server's voice port, the
 // first blob naming the room or conversation, encoded blobs out while capture runs,
@@ -40,7 +40,6 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<AudioDevices> m_ownDevices;
-    TBBClient *m_link = nullptr;
+    MediaLink *m_link = nullptr;
     VoicePipeline *m_pipeline = nullptr;
-    std::function<QByteArray()> m_firstBlob;
 };

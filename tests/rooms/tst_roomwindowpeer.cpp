@@ -516,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(window->SelectedNameItem->text(), QString("bob"));
         QCOMPARE(window->ModerationItem("Ban")->isVisible(), banVisible);
         QCOMPARE(window->RoomControlsMenu->menuAction()->isVisible(), controlsVisible);
-        QVERIFY(!window->ViewWebCamItem->isEnabled());
+        QVERIFY(window->ViewWebCamItem->isEnabled());
 
         window->PMItem->trigger();
         QCOMPARE(p.conversations->Registry().WindowOfPeer("bob") != nullptr, conversation);

@@ -1,5 +1,8 @@
 #include "TMsgForm.h"
 
+#include "JpegCodec.h"
+#include "TVideoCapture.h"
+
 #include "ColorDropDown.h"
 #include "ConversationRegistry.h"
 #include "Dialogs.h"
@@ -169,6 +172,7 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
 
 TMsgForm::~TMsgForm()
 {
+    EndWebcam();
     timerTyping->stop();
     buzzTimer->stop();
 }
@@ -241,21 +245,14 @@ QWidget *TMsgForm::BuildMediaPanel()
     Cam1Image->setAlignment(Qt::AlignCenter);
     Cam1Image->setFrameShape(QFrame::Box);
     column->addWidget(Cam1Image);
-    buShowButton = new QPushButton(QStringLiteral("Show"), VPanel);
-    buShowButton->setObjectName(QStringLiteral("buShowButton"));
-    PublishButton = new QPushButton(QStringLiteral("Start Publish"), VPanel);
-    PublishButton->setObjectName(QStringLiteral("PublishButton"));
-    // The webcam arrives with its own work; its places are kept.
-    for (QPushButton *button : {buShowButton, PublishButton}) {
-        button->setEnabled(false);
-        column->addWidget(button);
-    }
+    BuildWebcamControls(column);
     BuildVoiceControls(column);
     imProfileImage = new QLabel(VPanel);
     imProfileImage->setObjectName(QStringLiteral("imProfileImage"));
     imProfileImage->setFixedSize(96, 96);
     imProfileImage->setAlignment(Qt::AlignCenter);
     column->addWidget(imProfileImage, 0, Qt::AlignHCenter);
+    column->addWidget(VCapture, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return VPanel;
 }
@@ -410,6 +407,7 @@ void TMsgForm::closeEvent(QCloseEvent *event)
     speaksTimer->stop();
     if (m_voice)
         m_voice->Pipeline().StopCapture();
+    EndWebcam();
     QWidget::closeEvent(event);
 }
 

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+
 class ColorDropDown;
 class QBoxLayout;
 class ConversationRegistry;
@@ -23,7 +25,10 @@ class QToolButton;
 class Shell;
 class TDM;
 class TResForm;
+class JpegCodec;
+class MediaLink;
 class TranscriptView;
+class TVideoCapture;
 class VoiceLink;
 class WebPane;
 
@@ -112,6 +117,15 @@ public:
     void MicRequestReceived(const QString &question, const QString &requester);
     void MicRequestGranted();
     VoiceLink *Voice() const { return m_voice; }
+    // Webcam (TMsgFormWebcam.cpp): the view of both sides' frames on the video link,
+    // publishing the own camera, and the frames themselves.
+    void buShowButtonClick();
+    void PublishButtonClick();
+    void CapTimerTimer();
+    void VCaptureBitmapGrabbed(const QImage &picture);
+    void DVClientRead(const QByteArray &blob);
+    MediaLink *Video() const { return m_video; }
+    bool Publishing() const;
 
     // Controls, under their names.
     QMenuBar *MainMenu;
@@ -136,6 +150,8 @@ public:
     QLabel *imProfileImage;
     QPushButton *buShowButton;
     QPushButton *PublishButton;
+    TVideoCapture *VCapture; // the own camera's preview while publishing
+    QLabel *VideoStat;       // the video link's state
     QWidget *BannerPanel;
     WebPane *wbFlash;
     QMenu *ChatMenu;
@@ -148,6 +164,7 @@ public:
     QTimer *timerTyping;
     QTimer *BannerTimer;
     QTimer *speaksTimer;
+    QTimer *CapTimer;
 
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
@@ -168,6 +185,12 @@ private:
     // Opens the voice link when the session has a voice port.
     void StartVoice();
     void UpdateSoundStat();
+    void BuildWebcamControls(QBoxLayout *column);
+    void VideoLinkChanged(bool active);
+    // The view's two states: "Show" (link down) and "Stop" (link up).
+    void ShowView();
+    void StopView();
+    void EndWebcam();
     void BuildMenus();
     void ApplySendFont();
     // The font settings' chat font name for the send box and the transcript.
@@ -199,4 +222,6 @@ private:
     QString m_bannerKeys[2];
     QString m_pendingPhoto;
     VoiceLink *m_voice = nullptr;
+    MediaLink *m_video = nullptr;
+    std::unique_ptr<JpegCodec> m_jpeg;
 };

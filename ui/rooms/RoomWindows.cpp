@@ -52,6 +52,13 @@ TChatForm *RoomWindows::OpenRoom(const RoomJoin &join)
     }
     const bool favourite = m_listsAsFavourite && m_listsAsFavourite(join.Room);
     auto *window = new TChatForm(m_dm, m_res, m_dialogs, m_shell, m_conversations, m_floor, join, favourite);
+    // The webcam limit counts the viewers of every room window.
+    window->SetOpenViewerCount([this] {
+        int open = 0;
+        for (const TChatForm *each : Windows())
+            open += each->OwnViewerCount();
+        return open;
+    });
     m_windows << window;
     Q_EMIT WindowCreated(window);
     window->OpenRoom(join);

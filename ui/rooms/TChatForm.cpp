@@ -1,6 +1,9 @@
 #include "TChatForm.h"
 
 #include "RoomVoice.h"
+#include "JpegCodec.h"
+#include "TOptForm.h"
+#include "TVideoCapture.h"
 #include "VoicePipeline.h"
 
 #include "ConversationWindows.h"
@@ -179,6 +182,7 @@ TChatForm::~TChatForm()
     // A window destroyed without a close (the program's end) still leaves.
     Leave();
     EndVoice();
+    EndVideo();
     ChatPane->SaveComposingSettings();
 }
 
@@ -246,21 +250,7 @@ QWidget *TChatForm::BuildMediaPanels()
     column->addWidget(BuildFloorControls(panels));
     column->addWidget(pnlAudio);
 
-    pnlVideo = new QWidget(panels);
-    pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
-    auto *video = new QHBoxLayout(pnlVideo);
-    video->setContentsMargins(0, 0, 0, 0);
-    // The camera picture stands where the capture view will be.
-    imCam = new QLabel(pnlVideo);
-    imCam->setObjectName(QStringLiteral("imCam"));
-    imCam->setPixmap(m_res.Pixmap(TResForm::Picture::CamOFF, 24));
-    video->addWidget(imCam);
-    // Publishing needs the webcam machinery, which comes later.
-    PublishButton = MakeButton(QStringLiteral("PublishButton"), QStringLiteral("Webcam"), pnlVideo);
-    PublishButton->setEnabled(false);
-    video->addWidget(PublishButton);
-    video->addStretch(1);
-    column->addWidget(pnlVideo);
+    column->addWidget(BuildVideoPanel(panels));
     UpdateSoundPicture();
     return panels;
 }
@@ -274,9 +264,8 @@ void TChatForm::BuildListMenu()
     PMItem = ListMenu->addAction(QStringLiteral("PM"), this, &TChatForm::PMClick);
     ViewProfileItem = ListMenu->addAction(QStringLiteral("View Profile"), this, &TChatForm::ViewProfileClick);
     AddBuddyItem = ListMenu->addAction(QStringLiteral("Add To Buddy List"), this, &TChatForm::AddBuddyClick);
-    // Webcams, whispers and invitations come with their windows.
-    ViewWebCamItem = ListMenu->addAction(QStringLiteral("&View WebCam"));
-    ViewWebCamItem->setEnabled(false);
+    ViewWebCamItem = ListMenu->addAction(QStringLiteral("&View WebCam"), this, &TChatForm::ViewWebCame1Click);
+    // Whispers and invitations come with their windows.
     WhisperItem = ListMenu->addAction(QStringLiteral("&Whisper"));
     WhisperItem->setEnabled(false);
     InviteFriendItem = ListMenu->addAction(QStringLiteral("Invite Friend...."));
@@ -375,6 +364,7 @@ void TChatForm::FirstShow()
         m_state.SoundOn = true;
         MuteButton->setVisible(true);
         StartVoice();
+        StartVideo();
         const RestrictionSwitches &site = m_dm.Restrictions;
         pnlAudio->setVisible(true);
         pnlVideo->setVisible(true);
@@ -400,8 +390,10 @@ void TChatForm::FirstShow()
 
 void TChatForm::ApplyRestrictions(bool video, bool voice, bool all)
 {
-    if (video || all)
+    if (video || all) {
         pnlVideo->setVisible(false);
+        StopPublishing();
+    }
     if (voice || all) {
         MuteButton->setVisible(false);
         pnlAudio->setVisible(false);
@@ -608,6 +600,8 @@ void TChatForm::SetWebcamMark(const QString &user, bool on)
     m_userTable.SetText(u"VCap", on ? QStringLiteral("1") : QString());
     m_users.SetWebcam(user, on);
     UserList->viewport()->update();
+    if (user == m_dm.OwnName && !on)
+        OwnWebcamEnded();
 }
 
 void TChatForm::AddChatLine(const QString &html)

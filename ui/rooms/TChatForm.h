@@ -1,15 +1,25 @@
 #pragma once
 
 #include "FloorSession.h"
+#include "GraphConfig.h"
 #include "LocalTable.h"
 #include "ModerationRules.h"
 #include "RoomUserModel.h"
 #include "TChatFormMixer.h"
 #include "TChatFormState.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class ConversationWindows;
+class JpegCodec;
+class MediaLink;
+class TOptForm;
+class TVideoCapture;
+class TfrmViewWebCam;
 class Dialogs;
 class QAction;
 class QCheckBox;
@@ -177,8 +187,6 @@ public:
     // button finds it as the child named ReverbSwitch::ObjectName).
     ReverbSwitch *RoomReverb;
     QWidget *pnlVideo;
-    QLabel *imCam;
-    QPushButton *PublishButton;
     QMenu *ListMenu;
     QAction *SelectedNameItem; // the first, hidden item: the selected user's name
     QAction *PMItem;
@@ -205,6 +213,37 @@ public:
     // The voice link and pipeline; null in any room window but the first, and before
     // the first show.
     RoomVoice *Voice() const { return m_voice; }
+
+    // Webcam (TChatFormWebcam.cpp): the first room window's video link, publishing the
+    // own camera, the camera window and the viewers of others' webcams.
+    void VideoPublishClick(); // "Start My Cam" / "End Cam"
+    void VShowButClick();     // "View" / "Hide": the video panel
+    void VOptButClick();      // "Video": the camera window
+    void ViewWebCame1Click(); // "&View WebCam" for the selected user
+    void CapTimerTimer();
+    void VCaptureBitmapGrabbed(const QImage &picture);
+    void DVClientRead(const QByteArray &blob);
+    // The camera window's commands for this room's capture.
+    void SetCamera();
+    void CloseCamera();
+    void SetCaptureInterval(int ms);
+    void ListDeviceDialogs();
+    // How many webcam viewers are open in all room windows of the session.
+    void SetOpenViewerCount(std::function<int()> count) { m_openViewerCount = std::move(count); }
+    int OwnViewerCount() const;
+    TfrmViewWebCam *Viewer(const QString &user) const;
+    const LocalTable &Webcams() const { return m_webcame; }
+    TOptForm *CameraWindow() const;
+    // Null in any room window but the first, and before the first show.
+    MediaLink *Video() const { return m_video; }
+    QWidget *pnlVideoView;    // the video panel: the camera picture or the preview
+    QLabel *imCamera;
+    TVideoCapture *VCapture;
+    QLabel *VideoStat;        // the video link's state
+    QPushButton *buVedioPublish;
+    QPushButton *VShowBut;
+    QPushButton *VOptBut;
+    QTimer *CapTimer;
 
     // The list menu's moderation items, by caption ("Red Dot", "Ban", ...).
     QAction *ModerationItem(const QString &caption) const;
@@ -250,6 +289,21 @@ private:
     void MuteVoice();
     void EndVoice();
     void BuildEchoSwitch(QBoxLayout *row);
+    // Webcam (TChatFormWebcam.cpp).
+    QWidget *BuildVideoPanel(QWidget *parent);
+    // Makes the video link when missing and opens it when down.
+    void StartVideo();
+    void EndVideo();
+    void VideoLinkChanged(bool active);
+    void PrepareCamera();
+    void StartPublishing();
+    void StopPublishing();
+    // Stops the camera and the frames; tellRoom: VCapOFF goes out.
+    void StopCapture(bool tellRoom);
+    bool VideoBarred() const;
+    void ViewerClosed(const QString &user);
+    // The server ended the own publishing (a restriction, say): the camera stops here too.
+    void OwnWebcamEnded();
     void ApplyEchoRights();
 
     // Moderation (TChatFormModeration.cpp).
@@ -307,4 +361,10 @@ private:
     bool m_closeAllowed = false;  // a close that no rule may refuse
     bool m_leaveQuietly = false;  // the server ended the membership already
     QPoint m_dragOffset;
+    MediaLink *m_video = nullptr; // first room window only
+    std::unique_ptr<JpegCodec> m_jpeg;
+    TGraphConfig m_camConfig;
+    LocalTable m_webcame; // Name: the watched user, ids: the viewer's number
+    QPointer<TOptForm> m_optForm;
+    std::function<int()> m_openViewerCount;
 };
