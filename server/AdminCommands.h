@@ -33,6 +33,7 @@ private:
     int TickerAdd(const QString &text);
     int AccountSet(const CommandLine &line);
     int BannerAdd(const CommandLine &line);
+    int NewsAdd(const QString &text);
 
     bool OpenStore();
     std::optional<QString> ReadPassword();
