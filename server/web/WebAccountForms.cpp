@@ -41,10 +41,19 @@ QByteArray TokenHash(const QString &token)
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
+// The account rules' reasons as sentences on the form.
+QString Sentence(const QString &reason)
+{
+    QString text = reason;
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
 void NewPasswordProblems(const QString &password, const QString &again, QStringList &problems)
 {
     if (const std::optional<QString> problem = AccountRules::PasswordProblem(password))
-        problems << *problem;
+        problems << Sentence(*problem);
     else if (password != again)
         problems << QStringLiteral("The two passwords are not the same.");
 }
@@ -102,7 +111,7 @@ WebResponse WebSite::Register(const WebRequest &request)
 
     QStringList problems;
     if (const std::optional<QString> problem = AccountRules::NameProblem(name))
-        problems << *problem;
+        problems << Sentence(*problem);
     NewPasswordProblems(password, request.Form.value(QStringLiteral("password2")), problems);
     if (email.size() > kMaxEmailLength || !IsMailAddress(email))
         problems << QStringLiteral("The e-mail address is not one a mail can be sent to.");
