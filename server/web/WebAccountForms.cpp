@@ -266,7 +266,9 @@ WebResponse WebSite::EditProfile(const WebRequest &request)
     const std::optional<AccountRecord> account = m_accounts.FindByName(name, &read);
     if (!read)
         return Failure(QStringLiteral("profile form"), m_accounts.Error());
-    if (!account || !PasswordHasher::Verify(account->PasswordHash, request.Form.value(QStringLiteral("password")))) {
+    const QString password = request.Form.value(QStringLiteral("password"));
+    const bool verified = PasswordHasher::Verify(account ? account->PasswordHash : m_standInHash, password);
+    if (!account || !verified) {
         m_profileFailures.Spend(request.Peer, now);
         LogLine(QStringLiteral("web: refused: profile form for %1 from %2: wrong name or password")
                     .arg(LogSafe(name), request.Peer));

@@ -61,11 +61,6 @@ public:
         return true;
     }
 
-    void Stop()
-    {
-        m_site.reset();
-    }
-
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {

@@ -66,7 +66,7 @@ WebSite::WebSite(const ServerSettings &settings, const QString &dataDir, QSqlDat
       m_store(db), m_templates(dataDir), m_hasher(settings.HashOpsLimit, settings.HashMemLimit, 1),
       m_registrations(settings.WebRegistrationsPerHour), m_resets(settings.WebResetsPerHour),
       m_profileFailures(settings.WebProfileFailuresPerHour), m_mailer(std::make_unique<ResetMailer>(settings)),
-      m_port(port)
+      m_port(port), m_standInHash(m_hasher.Hash(QStringLiteral("no member has this password")))
 {
 }
 

@@ -73,4 +73,7 @@ private:
     std::unique_ptr<ResetMailer> m_mailer;
     quint16 m_port;
     qint64 m_lastBanner = 0;
+    // Checked when no account has the name given, so that the answer takes as long as
+    // for a member's wrong password.
+    QByteArray m_standInHash;
 };
