@@ -184,6 +184,7 @@ WebResponse WebSite::Forgot(const WebRequest &request)
     if (!read)
         return Failure(QStringLiteral("reset request"), m_store.Error() + m_accounts.Error());
     const int minutes = qMax(1, (m_settings.WebResetLinkSeconds + 59) / 60);
+    m_store.ForgetResetsBefore(now - 86400);
     for (const AccountRecord &account : std::as_const(accounts)) {
         const std::optional<WebStore::MemberPage> page = m_store.PageOf(account.Id);
         if (!page || !IsMailAddress(page->Email))
@@ -239,6 +240,8 @@ WebResponse WebSite::Reset(const WebRequest &request)
         return Notice(410, title, QStringLiteral("This link was used already."));
     if (!m_accounts.SetPasswordHash(reset->AccountId, passwordHash))
         return Failure(QStringLiteral("reset"), m_accounts.Error());
+    if (!m_store.UseAllResets(reset->AccountId))
+        LogLine(QStringLiteral("web: other reset links of user id %1 stay: %2").arg(reset->AccountId).arg(m_store.Error()));
     LogLine(QStringLiteral("web: password of user id %1 set through a reset link").arg(reset->AccountId));
     return Notice(200, title, QStringLiteral("Your new password is set. Log in from the program with it."));
 }

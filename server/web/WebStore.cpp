@@ -110,6 +110,16 @@ bool WebStore::UseReset(const QByteArray &tokenHash)
     return query->numRowsAffected() == 1;
 }
 
+bool WebStore::UseAllResets(qint64 accountId)
+{
+    return Run(QStringLiteral("UPDATE password_resets SET used = 1 WHERE account_id = ?"), {accountId});
+}
+
+bool WebStore::ForgetResetsBefore(qint64 before)
+{
+    return Run(QStringLiteral("DELETE FROM password_resets WHERE expires_at < ?"), {before});
+}
+
 QList<WebStore::News> WebStore::LatestNews(int count, bool *ok) const
 {
     QList<News> news;

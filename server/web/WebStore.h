@@ -38,6 +38,10 @@ public:
     std::optional<Reset> FindReset(const QByteArray &tokenHash, bool *ok = nullptr) const;
     // Marks the link used; false when it was used already (another request was first).
     bool UseReset(const QByteArray &tokenHash);
+    // Once a password is set, the member's other links stop working too.
+    bool UseAllResets(qint64 accountId);
+    // Links that ran out before `before` are of no use to keep.
+    bool ForgetResetsBefore(qint64 before);
 
     struct News
     {

@@ -227,6 +227,7 @@ void TestServerWeb::memberSuppliedValuesAreEscaped_data()
     QTest::newRow("about text") << "about";
     QTest::newRow("banner text") << "banner";
     QTest::newRow("news text") << "news";
+    QTest::newRow("room welcome") << "room";
 }
 
 void TestServerWeb::memberSuppliedValuesAreEscaped()
@@ -254,9 +255,13 @@ void TestServerWeb::memberSuppliedValuesAreEscaped()
     } else if (where == u"banner") {
         QCOMPARE(m_server->Admin({"banner", "add", evil}).ExitCode, 0);
         path = QStringLiteral("/ParlomexBanners.pmx");
-    } else {
+    } else if (where == u"news") {
         QCOMPARE(m_server->Admin({"news", "add", evil}).ExitCode, 0);
         path = QStringLiteral("/Messages.pmx");
+    } else {
+        // A room owner writes the welcome from the owner's panel.
+        QCOMPARE(m_server->Admin({"room", "set", "Lounge", "--welcome", evil}).ExitCode, 0);
+        path = QStringLiteral("/Live-Parlomex-") + m_roomNumber;
     }
     // The banner page goes round: look at a few.
     bool seen = false;
@@ -478,8 +483,15 @@ void TestServerWeb::resetLinkByMailSetsPasswordOnce()
     QVERIFY(mail);
     QCOMPARE(mail->value(QStringLiteral("rcpt_tos")).toArray().first().toString(), QStringLiteral("kate@parlomex.test"));
     QVERIFY(!mail->value(QStringLiteral("data")).toString().contains(kPassword));
-    const QString link = ResetLinkIn(*mail);
-    QVERIFY2(!link.isEmpty(), qPrintable(mail->value(QStringLiteral("data")).toString()));
+    const QString earlier = ResetLinkIn(*mail);
+    QVERIFY2(!earlier.isEmpty(), qPrintable(mail->value(QStringLiteral("data")).toString()));
+    QCOMPARE(browser.Submit(QStringLiteral("/ForgetPassword.pmx"), {{QStringLiteral("who"), QStringLiteral("kate")}})
+                 .Status,
+             200);
+    const std::optional<QJsonObject> later = WaitForMail(before + 2);
+    QVERIFY(later);
+    const QString link = ResetLinkIn(*later);
+    QVERIFY(!link.isEmpty() && link != earlier);
 
     // The link's page: a typo costs nothing, the new password works, the old one not.
     WebClient mailReader = Browser();
@@ -499,7 +511,9 @@ void TestServerWeb::resetLinkByMailSetsPasswordOnce()
     QVERIFY(LogsIn(*m_server, QStringLiteral("kate"), QStringLiteral("newpass1")));
     QVERIFY(!LogsIn(*m_server, QStringLiteral("kate"), kPassword));
 
-    // Used once: neither the page nor an answer takes it again.
+    // Used once: neither the page nor an answer takes it again; nor does a link asked
+    // for before the password was set.
+    QCOMPARE(mailReader.GetUrl(QUrl(earlier)).Status, 410);
     QCOMPARE(mailReader.GetUrl(QUrl(link)).Status, 410);
     const WebClient::Page again = mailReader.Post(
         QStringLiteral("/ResetPassword.pmx"),
@@ -514,7 +528,7 @@ void TestServerWeb::resetLinkByMailSetsPasswordOnce()
     QCOMPARE(browser.Submit(QStringLiteral("/ForgetPassword.pmx"), {{QStringLiteral("who"), "KATE@parlomex.test"}})
                  .Status,
              200);
-    const std::optional<QJsonObject> second = WaitForMail(before + 2);
+    const std::optional<QJsonObject> second = WaitForMail(before + 3);
     QVERIFY(second);
     QVERIFY(!ResetLinkIn(*second).isEmpty());
     QVERIFY(ResetLinkIn(*second) != link);
