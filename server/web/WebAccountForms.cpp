@@ -138,7 +138,7 @@ WebResponse WebSite::Register(const WebRequest &request)
         return Failure(QStringLiteral("registration"), m_accounts.Error());
     }
     if (!m_store.SetEmail(accounts.first().Id, email))
-        LogLine(QStringLiteral("web: the e-mail address of %1 was not stored: %2").arg(name, m_store.Error()));
+        LogLine(QStringLiteral("web: the e-mail address of %1 was not stored: %2").arg(LogSafe(name), m_store.Error()));
     m_registrations.Spend(request.Peer, now);
     LogLine(QStringLiteral("web: account %1 (user id %2) made from %3")
                 .arg(LogSafe(name))
@@ -192,7 +192,7 @@ WebResponse WebSite::Forgot(const WebRequest &request)
         const QByteArray token = NewResetToken();
         if (!m_store.AddReset(TokenHash(QString::fromLatin1(token)), account.Id,
                               now + m_settings.WebResetLinkSeconds)) {
-            LogLine(QStringLiteral("web: reset link for %1 not stored: %2").arg(account.Name, m_store.Error()));
+            LogLine(QStringLiteral("web: reset link for %1 not stored: %2").arg(LogSafe(account.Name), m_store.Error()));
             continue;
         }
         m_mailer->Send(page->Email, account.Name,
