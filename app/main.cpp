@@ -60,6 +60,8 @@ int main(int argc, char *argv[])
     // after the data module and the resource window; the session starts once all three
     // exist.
     TDM dm(folder, options->server);
+    if (options->site)
+        dm.SiteUrl = *options->site;
     TResForm resources(dm);
     PasswordStore passwords(folder);
     DesktopShell shell;

@@ -121,7 +121,8 @@ public:
                         {QStringLiteral("serve"), QStringLiteral("--data-dir"), m_dataDir,
                          QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                          QStringLiteral("0"), QStringLiteral("--voice-port"), QStringLiteral("0"),
-                         QStringLiteral("--video-port"), QStringLiteral("0")});
+                         QStringLiteral("--video-port"), QStringLiteral("0"), QStringLiteral("--web-port"),
+                         QStringLiteral("0")});
         if (!m_process.waitForStarted(10000))
             return false;
         static const QRegularExpression listening(QStringLiteral("^parlomexd listening text=(\\d+)"));

@@ -6,6 +6,7 @@ namespace {
 
 const QString DataDirOption = QStringLiteral("data-dir");
 const QString ServerOption = QStringLiteral("server");
+const QString SiteOption = QStringLiteral("site");
 
 std::optional<quint16> ParsePort(QStringView text)
 {
@@ -61,6 +62,30 @@ std::optional<ServerAddress> ParseServerAddress(const QString &text)
     return address;
 }
 
+std::optional<QUrl> ParseSiteAddress(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.contains(QStringLiteral("://"))) {
+        QUrl url(trimmed, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https") ||
+            url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+            return std::nullopt;
+        return url;
+    }
+    const std::optional<ServerAddress> address = ParseServerAddress(trimmed);
+    if (!address)
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address->host);
+    if (address->port)
+        url.setPort(*address->port);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 void AddStartOptions(QCommandLineParser &parser)
 {
     parser.addOption(QCommandLineOption(DataDirOption, QStringLiteral("Keep the program's files in DIR."),
@@ -68,6 +93,9 @@ void AddStartOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(
         ServerOption, QStringLiteral("Connect to HOST (and PORT) instead of the server of init_ip.ini."),
         QStringLiteral("HOST[:PORT]")));
+    parser.addOption(QCommandLineOption(
+        SiteOption, QStringLiteral("Open the web site's pages at ADDRESS instead of the site of init_ip.ini."),
+        QStringLiteral("[http://]HOST[:PORT]")));
 }
 
 std::optional<StartOptions> ReadStartOptions(const QCommandLineParser &parser, QString *error)
@@ -84,6 +112,13 @@ std::optional<StartOptions> ReadStartOptions(const QCommandLineParser &parser, Q
         options.server = ParseServerAddress(parser.value(ServerOption).trimmed());
         if (!options.server) {
             SetError(error, QStringLiteral("--server needs HOST or HOST:PORT with a port from 1 to 65535."));
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(SiteOption)) {
+        options.site = ParseSiteAddress(parser.value(SiteOption));
+        if (!options.site) {
+            SetError(error, QStringLiteral("--site needs HOST[:PORT] or an http or https address."));
             return std::nullopt;
         }
     }

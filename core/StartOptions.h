@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -21,11 +22,16 @@ struct ServerAddress
 // Nothing when the host is empty or a port is given that is not 1 to 65535.
 std::optional<ServerAddress> ParseServerAddress(const QString &text);
 
+// The web site's address: "http://HOST[:PORT][/PATH]", "https://..." or a bare
+// "HOST[:PORT]" (http). Nothing for any other scheme or no host.
+std::optional<QUrl> ParseSiteAddress(const QString &text);
+
 // What the command line chose.
 struct StartOptions
 {
     QString dataDir;                     // --data-dir DIR: the program folder
     std::optional<ServerAddress> server; // --server HOST[:PORT]: instead of init_ip.ini
+    std::optional<QUrl> site;            // --site ADDRESS: the web site, instead of init_ip.ini
 };
 
 // Declares --data-dir and --server; the caller may add more (help, version).

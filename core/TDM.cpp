@@ -140,6 +140,9 @@ void TDM::ReadServerAddress(const std::optional<ServerAddress> &server)
         SiteAddress = address ? address->host : line;
         if (address && address->port)
             ServerPort = *address->port;
+        // Line 2, when there is one, is the web site (its port, or https in front).
+        if (const std::optional<QUrl> site = ParseSiteAddress(lines->value(1)))
+            SiteUrl = *site;
     } else {
         SiteAddress = DefaultServerAddress;
     }
@@ -242,7 +245,14 @@ void TDM::ReadHandshakeTexts()
 
 QUrl TDM::SitePage(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://") + SiteAddress + path);
+    if (SiteUrl.isEmpty())
+        return QUrl(QStringLiteral("http://") + SiteAddress + path);
+    QUrl page = SiteUrl;
+    QString base = page.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    page.setPath(base + path);
+    return page;
 }
 
 bool TDM::SendRequest(QStringView command, const QStringList &fields)

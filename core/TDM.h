@@ -141,6 +141,9 @@ public:
 
     // Server and web site
     QString SiteAddress;    // host of the web pages (and of the server unless --server)
+    // The web site when it is not http://SiteAddress: another port (parlomexd's web port),
+    // https behind a proxy. From --site or line 2 of init_ip.ini; empty otherwise.
+    QUrl SiteUrl;
     QString ConnectAddress; // host of the server link
     quint16 ServerPort = DefaultServerPort;
     int ConnectAttempts = 0;

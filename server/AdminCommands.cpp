@@ -11,6 +11,10 @@
 #include "RoomStore.h"
 #include "PasswordHasher.h"
 #include "ServerSettings.h"
+#include "web/WebStore.h"
+
+#include <QDateTime>
+#include <QUrl>
 
 #include <cstdio>
 #include <optional>
@@ -176,13 +180,17 @@ int AdminCommands::Run(const CommandLine &line)
         if (problem.isEmpty())
             return OpenStore() ? AccountSet(line) : 1;
     } else if (command == u"banner add") {
-        problem = expect(3, {QStringLiteral("seconds")});
+        problem = expect(3, {QStringLiteral("seconds"), QStringLiteral("link"), QStringLiteral("picture")});
         if (problem.isEmpty())
             return OpenStore() ? BannerAdd(line) : 1;
     } else if (command == u"complaint list") {
         problem = expect(2);
         if (problem.isEmpty())
             return OpenStore() ? ComplaintList() : 1;
+    } else if (command == u"news add") {
+        problem = expect(3);
+        if (problem.isEmpty())
+            return OpenStore() ? NewsAdd(words.at(2)) : 1;
     } else if (DirectoryAdmin::Handles(command)) {
         problem = line.CheckOptions(common + DirectoryAdmin::OptionsOf(command));
         if (problem.isEmpty()) {
@@ -383,9 +391,31 @@ int AdminCommands::BannerAdd(const CommandLine &line)
     const std::optional<int> seconds = Number(line.Option(QStringLiteral("seconds"), QStringLiteral("0")), 0, 86400);
     if (!seconds)
         return Fail(QStringLiteral("the seconds are a number from 0 to 86400"));
+    // The site's banner page links the text and shows the picture; only web addresses,
+    // so that a banner cannot carry a script or a local file.
+    const QString link = line.Option(QStringLiteral("link"));
+    const QString picture = line.Option(QStringLiteral("picture"));
+    for (const QString &address : {link, picture}) {
+        const QUrl url(address, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!address.isEmpty() && (address.size() > 255 || !url.isValid() || url.host().isEmpty() ||
+                                   (scheme != u"http" && scheme != u"https")))
+            return Fail(QStringLiteral("--link and --picture are http or https addresses of up to 255 characters"));
+    }
     ContactStore contacts(m_database->Connection());
-    if (!contacts.AddBanner(text, *seconds))
+    if (!contacts.AddBanner(text, *seconds, link, picture))
         return Fail(contacts.Error());
     m_out << "banner added" << Qt::endl;
+    return 0;
+}
+
+int AdminCommands::NewsAdd(const QString &text)
+{
+    if (text.trimmed().isEmpty() || text.size() > 500)
+        return Fail(QStringLiteral("a news text is 1 to 500 characters"));
+    WebStore web(m_database->Connection());
+    if (!web.AddNews(text, QDateTime::currentSecsSinceEpoch()))
+        return Fail(web.Error());
+    m_out << "news added" << Qt::endl;
     return 0;
 }

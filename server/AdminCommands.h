@@ -35,6 +35,7 @@ private:
     int ComplaintList();
     int AccountSet(const CommandLine &line);
     int BannerAdd(const CommandLine &line);
+    int NewsAdd(const QString &text);
 
     bool OpenStore();
     std::optional<QString> ReadPassword();

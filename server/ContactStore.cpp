@@ -219,11 +219,12 @@ std::optional<ContactStore::Banner> ContactStore::NextBanner(qint64 afterId) con
     return std::nullopt;
 }
 
-bool ContactStore::AddBanner(const QString &text, int seconds)
+bool ContactStore::AddBanner(const QString &text, int seconds, const QString &link, const QString &picture)
 {
     const qint64 id = NextId(QStringLiteral("banners"));
-    return id > 0 &&
-           Run(QStringLiteral("INSERT INTO banners (id, text, seconds) VALUES (?, ?, ?)"), {id, text, seconds});
+    return id > 0 && Run(QStringLiteral("INSERT INTO banners (id, text, seconds, link, picture) VALUES (?, ?, ?, ?, ?)"),
+                         {id, text, seconds, link.isNull() ? QStringLiteral("") : link,
+                          picture.isNull() ? QStringLiteral("") : picture});
 }
 
 bool ContactStore::SetProfile(qint64 accountId, const QString &country, const QString &sex, int age)

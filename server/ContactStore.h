@@ -49,7 +49,8 @@ public:
     // The banner after afterId, wrapping round to the first; nothing when there is none
     // (Error() empty) or the database failed.
     std::optional<Banner> NextBanner(qint64 afterId) const;
-    bool AddBanner(const QString &text, int seconds);
+    // link and picture: web addresses the site's banner page shows; empty for none.
+    bool AddBanner(const QString &text, int seconds, const QString &link = {}, const QString &picture = {});
 
     // The public details an administrator sets on an account.
     bool SetProfile(qint64 accountId, const QString &country, const QString &sex, int age);

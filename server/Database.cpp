@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -141,6 +142,27 @@ const QList<Migration> &Migrations()
           u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
           u" text TEXT NOT NULL,"
           u" created_at BIGINT NOT NULL)"}},
+        // The web site: what a member tells about itself and the address reset links go
+        // to (private: never on a page), one-time password-reset links (only the hash of
+        // each link's secret), news for the messages page, banners' link and picture.
+        {7,
+         {u"CREATE TABLE member_pages ("
+          u" account_id BIGINT NOT NULL PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" email VARCHAR(254) NOT NULL,"
+          u" email_key VARCHAR(254) NOT NULL,"
+          u" about VARCHAR(500) NOT NULL)",
+          u"CREATE INDEX member_pages_by_email ON member_pages (email_key)",
+          u"CREATE TABLE password_resets ("
+          u" token_hash VARCHAR(64) NOT NULL PRIMARY KEY,"
+          u" account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,"
+          u" expires_at BIGINT NOT NULL,"
+          u" used INTEGER NOT NULL)",
+          u"CREATE TABLE news ("
+          u" id BIGINT NOT NULL PRIMARY KEY,"
+          u" text VARCHAR(500) NOT NULL,"
+          u" created_at BIGINT NOT NULL)",
+          u"ALTER TABLE banners ADD COLUMN link VARCHAR(255) NOT NULL DEFAULT ''",
+          u"ALTER TABLE banners ADD COLUMN picture VARCHAR(255) NOT NULL DEFAULT ''"}},
     };
     return migrations;
 }
@@ -258,10 +280,21 @@ bool Database::Migrate()
     if (!Exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL PRIMARY KEY)")))
         return false;
-    const int current = SchemaVersion();
+    // Each migration runs once, by its number: numbers are handed out to branches in
+    // advance, so a lower one may arrive after a higher one has run.
+    QSet<int> applied;
+    {
+        QSqlQuery done(Connection());
+        if (!done.exec(QStringLiteral("SELECT version FROM schema_migrations"))) {
+            m_error = done.lastError().text();
+            return false;
+        }
+        while (done.next())
+            applied.insert(done.value(0).toInt());
+    }
     QSqlDatabase db = Connection();
     for (const Migration &migration : Migrations()) {
-        if (migration.Version <= current)
+        if (applied.contains(migration.Version))
             continue;
         if (!db.transaction()) {
             m_error = db.lastError().text();

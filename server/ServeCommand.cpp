@@ -9,6 +9,7 @@
 #include "ServerSettings.h"
 #include "SignalWatcher.h"
 #include "net/IoThreads.h"
+#include "web/WebServer.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -56,7 +57,7 @@ int RunServe(const CommandLine &line, const QString &dataDir)
         return Fail(QStringLiteral("serve takes no arguments; see --help"));
     const QString optionProblem =
         line.CheckOptions({QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("port"),
-                           QStringLiteral("voice-port"), QStringLiteral("video-port")});
+                           QStringLiteral("voice-port"), QStringLiteral("video-port"), QStringLiteral("web-port")});
     if (!optionProblem.isEmpty())
         return Fail(optionProblem);
 
@@ -74,6 +75,10 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     if (!DataFolder::Prepare(dataDir, &error))
         return Fail(error);
     const ServerSettings settings = ServerSettings::Load(dataDir);
+    const std::optional<quint16> webPort =
+        Port(line, QStringLiteral("web-port"), quint16(qBound(0, settings.WebPort, 65535)));
+    if (!webPort)
+        return Fail(QStringLiteral("a port must be 0 to 65535"));
     Database database;
     if (!database.Open(dataDir))
         return Fail(QStringLiteral("cannot open the database: %1").arg(database.Error()));
@@ -95,11 +100,15 @@ int RunServe(const CommandLine &line, const QString &dataDir)
         ChatServer server(settings, store, io);
         if (!server.Listen(address, *text, *voice, *video, &error))
             return Fail(QStringLiteral("cannot listen: %1").arg(error));
+        WebServer web(settings, dataDir);
+        if (!web.Listen(address, *webPort, &error))
+            return Fail(QStringLiteral("cannot listen: web port %1: %2").arg(*webPort).arg(error));
         io.Start();
-        const QByteArray ready = QStringLiteral("parlomexd listening text=%1 voice=%2 video=%3\n")
+        const QByteArray ready = QStringLiteral("parlomexd listening text=%1 voice=%2 video=%3 web=%4\n")
                                      .arg(server.TextPort())
                                      .arg(server.VoicePort())
                                      .arg(server.VideoPort())
+                                     .arg(web.Port())
                                      .toUtf8();
         std::fwrite(ready.constData(), 1, size_t(ready.size()), stdout);
         std::fflush(stdout);

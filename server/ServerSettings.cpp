@@ -60,6 +60,26 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"database/busy_timeout_ms", s.DatabaseBusyTimeoutMs);
     visit(u"database/max_pages", s.DatabaseMaxPages);
     visit(u"database/log_statements", s.LogStatements);
+    visit(u"web/port", s.WebPort);
+    visit(u"web/public_url", s.WebPublicUrl);
+    visit(u"web/registration", s.WebRegistration);
+    visit(u"web/registrations_per_hour", s.WebRegistrationsPerHour);
+    visit(u"web/resets_per_hour", s.WebResetsPerHour);
+    visit(u"web/reset_link_seconds", s.WebResetLinkSeconds);
+    visit(u"web/profile_failures_per_hour", s.WebProfileFailuresPerHour);
+    visit(u"web/trust_forwarded_for", s.WebTrustForwardedFor);
+    visit(u"web/photo_folder", s.WebPhotoFolder);
+    visit(u"web/support_text", s.WebSupportText);
+    visit(u"web/invite_text", s.WebInviteText);
+    visit(u"web/download_text", s.WebDownloadText);
+    visit(u"web/create_room_text", s.WebCreateRoomText);
+    visit(u"mail/host", s.MailHost);
+    visit(u"mail/port", s.MailPort);
+    visit(u"mail/user", s.MailUser);
+    visit(u"mail/password", s.MailPassword);
+    visit(u"mail/tls", s.MailTls);
+    visit(u"mail/cafile", s.MailCaFile);
+    visit(u"mail/from", s.MailFrom);
     visit(u"passwords/opslimit", s.HashOpsLimit);
     visit(u"passwords/memlimit", s.HashMemLimit);
     visit(u"passwords/threads", s.HashThreads);
@@ -67,7 +87,9 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
 
 void Read(const QSettings &file, QStringView key, QString &value)
 {
-    value = file.value(key.toString(), value).toString();
+    // A text with commas written by hand, unquoted, reads as a list.
+    const QVariant read = file.value(key.toString(), value);
+    value = read.typeId() == QMetaType::QStringList ? read.toStringList().join(QStringLiteral(", ")) : read.toString();
 }
 
 template <typename Number> void Read(const QSettings &file, QStringView key, Number &value)

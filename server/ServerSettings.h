@@ -110,6 +110,42 @@ struct ServerSettings
     qint64 DatabaseMaxPages = 0;
     int LogStatements = 0;
 
+    // The web site (server/web): its port (--web-port overrides; 0 lets the system pick),
+    // the address mailed reset links start with (the address members reach the site at,
+    // e.g. behind a TLS proxy; empty: http://localhost:PORT; never taken from a request),
+    // self-registration on or off, how many accounts one address may make and how many
+    // reset mails it may ask for in an hour, how long a reset link works, how many
+    // wrong passwords one address may give the profile form in an hour, and whether the
+    // address a proxy names in X-Forwarded-For counts instead of the proxy's own.
+    int WebPort = 20052;
+    QString WebPublicUrl;
+    int WebRegistration = 1;
+    int WebRegistrationsPerHour = 5;
+    int WebResetsPerHour = 5;
+    int WebResetLinkSeconds = 3600;
+    int WebProfileFailuresPerHour = 10;
+    int WebTrustForwardedFor = 0;
+    // The folder the photo service keeps its files in; empty: profiles show no photo.
+    QString WebPhotoFolder;
+    // Texts of the support, invite-a-friend, download and create-room pages.
+    QString WebSupportText = QStringLiteral("For help with your account write to the administrator of this service.");
+    QString WebInviteText = QStringLiteral("Tell your friends the address of this site: they can make an account "
+                                           "on the registration page and find you by your member name.");
+    QString WebDownloadText = QStringLiteral("Ask the administrator of this service for the Parlomex program.");
+    QString WebCreateRoomText = QStringLiteral("Rooms on this service are made by its administrator: write to the "
+                                               "administrator with the room's name, category and owner.");
+
+    // The mail server reset links are sent through (SMTP with STARTTLS when offered;
+    // tls: none, try, starttls or implicit). No host: no mails, and the reset page says
+    // that it cannot send them.
+    QString MailHost;
+    int MailPort = 25;
+    QString MailUser;
+    QString MailPassword;
+    QString MailTls = QStringLiteral("try");
+    QString MailCaFile;
+    QString MailFrom;
+
     unsigned long long HashOpsLimit = 0; // 0: libsodium's interactive limits
     std::size_t HashMemLimit = 0;
     int HashThreads = 0; // 0: one per processor

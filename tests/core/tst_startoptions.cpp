@@ -43,6 +43,43 @@ private Q_SLOTS:
         QCOMPARE(address->port.value_or(0), port);
     }
 
+    // The web site's address: a port of its own, or https behind a proxy; never a
+    // scheme the browser would run or a file of this machine.
+    void siteAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page"); // the profile page of user 7; empty: refused
+
+        QTest::newRow("host and web port") << "127.0.0.1:20052" << "http://127.0.0.1:20052/Profile-User-7";
+        QTest::newRow("host alone") << "chat.test" << "http://chat.test/Profile-User-7";
+        QTest::newRow("https behind a proxy") << "https://chat.test" << "https://chat.test/Profile-User-7";
+        QTest::newRow("under a path") << "https://chat.test/site/" << "https://chat.test/site/Profile-User-7";
+        QTest::newRow("ipv6 and port") << "[::1]:8080" << "http://[::1]:8080/Profile-User-7";
+        QTest::newRow("blanks around") << "  chat.test:81 " << "http://chat.test:81/Profile-User-7";
+        QTest::newRow("file scheme") << "file:///etc" << "";
+        QTest::newRow("javascript") << "javascript://chat.test/%0aalert(1)" << "";
+        QTest::newRow("password in it") << "http://u:p@chat.test" << "";
+        QTest::newRow("bad port") << "chat.test:99999" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void siteAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        const std::optional<QUrl> site = ParseSiteAddress(text);
+        QCOMPARE(site.has_value(), !page.isEmpty());
+        if (!site)
+            return;
+        QUrl url = *site;
+        QString base = url.path();
+        while (base.endsWith(u'/'))
+            base.chop(1);
+        url.setPath(base + QStringLiteral("/Profile-User-7"));
+        QCOMPARE(url.toString(), page);
+        const std::optional<StartOptions> options = ParseStartOptions({"parlomex", "--site", text});
+        QVERIFY(options && options->site == site);
+    }
+
     void commandLine()
     {
         QString error;
@@ -70,6 +107,7 @@ private Q_SLOTS:
         QTest::newRow("missing value") << QStringList({"parlomex", "--data-dir"});
         QTest::newRow("empty folder") << QStringList({"parlomex", "--data-dir="});
         QTest::newRow("unknown option") << QStringList({"parlomex", "--colour", "red"});
+        QTest::newRow("site of another scheme") << QStringList({"parlomex", "--site", "ftp://chat.test"});
     }
     void commandLineErrors()
     {

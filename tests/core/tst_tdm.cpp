@@ -172,6 +172,30 @@ private Q_SLOTS:
         QCOMPARE(dm.ConnectAttempts, 0);
     }
 
+    // Line 2 of init_ip.ini names the web site when it is not http://HOST (the server's
+    // web port, or https in front); the pages follow it, the server link does not.
+    void sitePages_data()
+    {
+        QTest::addColumn<QByteArray>("initIp");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("one line: the host") << QByteArray("chat.test:2100\r\n") << "http://chat.test/Support.pmx";
+        QTest::newRow("web port") << QByteArray("chat.test:2100\r\nchat.test:20052\r\n")
+                                  << "http://chat.test:20052/Support.pmx";
+        QTest::newRow("https") << QByteArray("chat.test\r\nhttps://www.chat.test/\r\n")
+                               << "https://www.chat.test/Support.pmx";
+        QTest::newRow("unusable second line") << QByteArray("chat.test\r\nftp://x.test\r\n")
+                                              << "http://chat.test/Support.pmx";
+    }
+    void sitePages()
+    {
+        QFETCH(QByteArray, initIp);
+        QFETCH(QString, page);
+        WriteAll(m_folder + "init_ip.ini", initIp);
+        TDM dm(m_folder);
+        QCOMPARE(dm.SitePage(QStringLiteral("/Support.pmx")).toString(), page);
+        QCOMPARE(dm.MainClient->Host(), QStringLiteral("chat.test"));
+    }
+
     void shortOrOddFontFile()
     {
         WriteAll(m_folder + "Data/font.dat", "klingon\r\nDEFAULT\r\n");

@@ -75,23 +75,24 @@ public:
     bool Restart(int timeoutMs = 10000)
     {
         Stop();
-        return StartOn(m_text, m_voice, m_video, timeoutMs);
+        return StartOn(m_text, m_voice, m_video, timeoutMs, m_web);
     }
 
 private:
-    bool StartOn(quint16 text, quint16 voice, quint16 video, int timeoutMs)
+    bool StartOn(quint16 text, quint16 voice, quint16 video, int timeoutMs, quint16 web = 0)
     {
         m_stdout.clear();
         m_process.setProgram(m_program);
         m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--data-dir"), DataDir(),
                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                                 QStringLiteral("--port"), QString::number(text), QStringLiteral("--voice-port"),
-                                QString::number(voice), QStringLiteral("--video-port"), QString::number(video)});
+                                QString::number(voice), QStringLiteral("--video-port"), QString::number(video),
+                                QStringLiteral("--web-port"), QString::number(web)});
         m_process.start();
         if (!m_process.waitForStarted(timeoutMs))
             return false;
         static const QRegularExpression listening(
-            QStringLiteral("^parlomexd listening text=(\\d+) voice=(\\d+) video=(\\d+)\\n"));
+            QStringLiteral("^parlomexd listening text=(\\d+) voice=(\\d+) video=(\\d+) web=(\\d+)\\n"));
         QRegularExpressionMatch match;
         const bool up = QTest::qWaitFor(
             [&] {
@@ -105,6 +106,7 @@ private:
         m_text = quint16(match.captured(1).toUInt());
         m_voice = quint16(match.captured(2).toUInt());
         m_video = quint16(match.captured(3).toUInt());
+        m_web = quint16(match.captured(4).toUInt());
         return true;
     }
 
@@ -145,6 +147,11 @@ public:
     quint16 VideoPort() const
     {
         return m_video;
+    }
+    // The web site's port.
+    quint16 WebPort() const
+    {
+        return m_web;
     }
 
     // What the server has written to standard error so far.
@@ -223,4 +230,5 @@ private:
     quint16 m_text = 0;
     quint16 m_voice = 0;
     quint16 m_video = 0;
+    quint16 m_web = 0;
 };

@@ -132,6 +132,7 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     wbFlash = new WebPane(shell, BannerPanel);
     wbFlash->setObjectName(QStringLiteral("wbFlash"));
     wbFlash->setFixedHeight(71);
+    wbFlash->CollapseWhenUnavailable();
     wbFlash->Navigate(dm.SitePage(QStringLiteral("/ParlomexBanners.pmx")));
     bannerLayout->addWidget(wbFlash);
     layout->addWidget(BannerPanel);

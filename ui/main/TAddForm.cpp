@@ -106,6 +106,7 @@ TAddForm::TAddForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWidg
     WebBrowser1 = new WebPane(shell, this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setFixedHeight(kBannerHeight);
+    WebBrowser1->CollapseWhenUnavailable();
     WebBrowser1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     WebBrowser1->Network()->setCache(MakeUrlCache(dm.ProgramFolder(), WebBrowser1->Network()));
     WebBrowser1->Navigate(dm.SitePage(QStringLiteral("/ParlomexBanners.pmx")));

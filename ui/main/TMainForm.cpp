@@ -20,10 +20,10 @@
 #include "TComClient.h"
 #include "TDM.h"
 #include "TResForm.h"
-#include "TfrmBrowse.h"
 #include "TfrmdownloadClick.h"
 #include "TfrmloginWait.h"
 #include "TIMData.h"
+#include "WebPane.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -261,11 +261,9 @@ QWidget *TMainForm::BuildLoginPanel()
     btnRegister = new QPushButton(QStringLiteral("Register New Account"), panel);
     btnRegister->setObjectName(QStringLiteral("btnRegister"));
     btnRegister->setFlat(true);
-    connect(btnRegister, &QPushButton::clicked, this, [this] {
-        auto *browse =
-            new TfrmBrowse(m_dm.SitePage(QStringLiteral("/NewAccountWithProgram.pmx")), m_shell, this);
-        browse->show();
-    });
+    // The registration page is a form: the desktop browser fills it in.
+    connect(btnRegister, &QPushButton::clicked, this,
+            [this] { OpenSitePage(QStringLiteral("/NewAccountWithProgram.pmx")); });
     layout->addWidget(btnRegister);
 
     btnForgetPassword = new QPushButton(QStringLiteral("Forget Password"), panel);
@@ -366,10 +364,8 @@ QWidget *TMainForm::BuildContactPanel()
     pnl_sms_controls->setObjectName(QStringLiteral("pnl_sms_controls"));
     auto *smsLayout = new QVBoxLayout(pnl_sms_controls);
     smsLayout->setContentsMargins(0, 0, 0, 0);
-    htmlSMS = new QTextBrowser(pnl_sms_controls);
+    htmlSMS = new WebPane(m_shell, pnl_sms_controls);
     htmlSMS->setObjectName(QStringLiteral("htmlSMS"));
-    htmlSMS->setOpenLinks(false);
-    connect(htmlSMS, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { m_shell.OpenUrl(url); });
     smsLayout->addWidget(htmlSMS);
     layout->addWidget(pnl_sms_controls, 1);
     pnl_sms_controls->hide();
@@ -805,10 +801,7 @@ void TMainForm::ShowProfilePhoto(const QString &path)
 
 void TMainForm::NavigateMessagePane(const QUrl &url)
 {
-    // No web engine here: the pane names the page, which opens in the browser.
-    const QString address = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
-    htmlSMS->setHtml(QStringLiteral("<p>Your messages:</p><p><a href=\"") + address + QStringLiteral("\">") +
-                     address + QStringLiteral("</a></p>"));
+    htmlSMS->Navigate(url);
 }
 
 bool TMainForm::TickerRunning() const

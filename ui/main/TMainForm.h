@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTextBrowser;
+class WebPane;
 class QTimer;
 class QToolButton;
 class Shell;
@@ -113,7 +114,7 @@ public:
     QToolButton *spViewCategory;
     QWidget *pnl_chat_controls;
     QWidget *pnl_sms_controls;
-    QTextBrowser *htmlSMS;
+    WebPane *htmlSMS; // the site's messages page
     InfoTicker *InfoPanel;
     QLabel *lblOnlineUsers;
     ::ContactTree *VTS;

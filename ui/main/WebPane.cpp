@@ -114,12 +114,32 @@ void WebPane::PageFinished()
     // A redirect ends at another address; links and pictures are relative to that one.
     m_base = reply->url();
     setHtml(QString::fromUtf8(reply->readAll()));
+    if (m_collapsed) {
+        m_collapsed = false;
+        setMinimumHeight(m_openMinHeight);
+        setMaximumHeight(m_openHeight);
+    }
     Q_EMIT LoadFinished(true);
+}
+
+void WebPane::CollapseWhenUnavailable()
+{
+    m_collapsible = true;
 }
 
 void WebPane::ShowUnavailable()
 {
-    setPlainText(UnavailableText());
+    if (m_collapsible) {
+        clear();
+        if (!m_collapsed) {
+            m_collapsed = true;
+            m_openMinHeight = minimumHeight();
+            m_openHeight = maximumHeight();
+            setFixedHeight(0);
+        }
+    } else {
+        setPlainText(UnavailableText());
+    }
     Q_EMIT LoadFinished(false);
 }
 

@@ -31,6 +31,12 @@ public:
     const QUrl &Url() const { return m_url; }
     bool Loading() const;
 
+    // A banner strip: a page that cannot be had (no banners, no site) folds the pane to
+    // nothing, instead of showing the note; the next page that arrives unfolds it. The
+    // owner's show and hide stay its own.
+    void CollapseWhenUnavailable();
+    bool Collapsed() const { return m_collapsed; }
+
     // Where a page's requests go; a cache set on it (MakeUrlCache) is used.
     QNetworkAccessManager *Network() const { return m_network; }
 
@@ -58,4 +64,8 @@ private:
     QUrl m_base; // where the page really came from, after redirects
     QPointer<QNetworkReply> m_page;
     QHash<QUrl, QPointer<QNetworkReply>> m_pictures;
+    bool m_collapsible = false;
+    bool m_collapsed = false;
+    int m_openHeight = 0;     // the height to unfold to
+    int m_openMinHeight = 0;
 };

@@ -169,6 +169,7 @@ TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Con
     wbBanner = new WebPane(shell, BannerPanel);
     wbBanner->setObjectName(QStringLiteral("wbBanner"));
     wbBanner->setFixedHeight(71);
+    wbBanner->CollapseWhenUnavailable();
     wbBanner->Navigate(dm.SitePage(QStringLiteral("/ParlomexBanners.pmx")));
     bannerLayout->addWidget(wbBanner);
     layout->addWidget(BannerPanel);

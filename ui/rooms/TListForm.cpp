@@ -123,6 +123,7 @@ TListForm::TListForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, QWi
     BannerPane = new WebPane(shell, this);
     BannerPane->setObjectName(QStringLiteral("BannerPane"));
     BannerPane->setFixedHeight(kBannerHeight);
+    BannerPane->CollapseWhenUnavailable();
     BannerPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BannerPane->Network()->setCache(MakeUrlCache(dm.ProgramFolder(), BannerPane->Network()));
     BannerPane->hide();
