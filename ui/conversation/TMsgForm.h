@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileTransferState.h"
 #include "MessageStyle.h"
 
 #include <QPixmap>
@@ -23,6 +24,8 @@ class QToolButton;
 class Shell;
 class TDM;
 class TResForm;
+class TSFileClient;
+class TSFileServer;
 class TranscriptView;
 class VoiceLink;
 class WebPane;
@@ -112,6 +115,15 @@ public:
     void MicRequestReceived(const QString &question, const QString &requester);
     void MicRequestGranted();
     VoiceLink *Voice() const { return m_voice; }
+    // File transfer: "&Send A File", an offer from the peer (`newWindow`: the window was
+    // made for it), the peer's acceptance (RPrivFile OK) and refusal (NO).
+    void SendAFileClick();
+    void ReceiveFileOffer(const QString &sender, const QString &fileName, const QString &sizeText, bool newWindow);
+    void StartFileUpload(const QString &address, const QString &port);
+    void FileOfferRefused(const QString &peer);
+    // Where arriving files are written (the user's received-files folder by default).
+    void SetReceivedFilesFolder(const QString &folder);
+    const FileTransferState &FileTransfer() const { return m_files; }
 
     // Controls, under their names.
     QMenuBar *MainMenu;
@@ -149,6 +161,9 @@ public:
     QTimer *BannerTimer;
     QTimer *speaksTimer;
 
+    TSFileClient *FileClient; // sends the file this window offered
+    TSFileServer *FileServer; // receives the file this window accepted
+
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
 
@@ -168,6 +183,19 @@ private:
     // Opens the voice link when the session has a voice port.
     void StartVoice();
     void UpdateSoundStat();
+    void BuildFileTransfer();
+    // A SAVEFILE or CANCELFILE link; false for any other link.
+    bool FileLinkClicked(const QString &link);
+    void SaveFileLinkClicked(const QString &sender, const QString &fileName);
+    void CancelFileLinkClicked(const QString &sender);
+    void FileServerGetPacket(qint64 received, qint64 size);
+    void FileServerGetFile(const QString &path, const QString &fileName);
+    void FileServerTCPError();
+    void FileClientSend();
+    void FileClientTCPError();
+    void CloseFileSockets();
+    void ResetFileGauge(bool visible);
+    void FlashUnlessActive();
     void BuildMenus();
     void ApplySendFont();
     // The font settings' chat font name for the send box and the transcript.
@@ -199,4 +227,5 @@ private:
     QString m_bannerKeys[2];
     QString m_pendingPhoto;
     VoiceLink *m_voice = nullptr;
+    FileTransferState m_files;
 };
