@@ -57,14 +57,14 @@ void FileOfferService::Offer(ClientConnection &connection, const WireMessage &me
                            .arg(sizeText.size()));
         return;
     }
-    if (!TakeRate(own.Id)) {
-        connection.Log(QStringLiteral("refused: PrivFile faster than the private message rate"));
-        connection.Send(BuildWireMessage(u"RSysShowMsg", {QStringLiteral("You are offering files too fast. Wait a moment.")}));
-        return;
-    }
     const qint64 peerId = m_live.IdOfName(message.Field(1));
     if (peerId == own.Id) {
         connection.Log(QStringLiteral("refused: PrivFile to the member itself"));
+        return;
+    }
+    if (!TakeRate(own.Id)) {
+        connection.Log(QStringLiteral("refused: PrivFile faster than the private message rate"));
+        connection.Send(BuildWireMessage(u"RSysShowMsg", {QStringLiteral("You are offering files too fast. Wait a moment.")}));
         return;
     }
     if (peerId == 0) {
