@@ -14,6 +14,21 @@ QString Encode(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// Text shown as it is: every character but letters, digits, blanks, ".", "-" and "_"
+// as a character reference, so that the transcript's smiley codes (the "B)" that every
+// size text ends in) and markup find nothing in it.
+QString Literal(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && (c.isLetterOrNumber() || c == u' ' || c == u'.' || c == u'-' || c == u'_'))
+            out += c;
+        else
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+    }
+    return out;
+}
+
 QString Decode(const QString &text)
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
@@ -33,8 +48,9 @@ QString CancelLink(const QString &sender)
 
 QString OfferLine(const QString &sender, const QString &fileName, const QString &sizeText)
 {
-    return QStringLiteral("Incoming file transfer. File ") + fileName.toHtmlEscaped() + QStringLiteral(" (") +
-           sizeText.toHtmlEscaped() + QStringLiteral(").<br> You can <a href=\"") + SaveLink(sender, fileName) +
+    return QStringLiteral("Incoming file transfer. File ") + Literal(fileName) + QStringLiteral(" ") +
+           Literal(QStringLiteral("(") + sizeText + QStringLiteral(")")) +
+           QStringLiteral(".<br> You can <a href=\"") + SaveLink(sender, fileName) +
            QStringLiteral("\">Save as...</a> or <a href=\"") + CancelLink(sender) + QStringLiteral("\">Cancel</a>");
 }
 

@@ -7,7 +7,8 @@
 // The offer line of an incoming file and its two links, "SAVEFILE#sender@file name"
 // and "CANCELFILE#sender". Names come from the network: in the links they are
 // percent-encoded (a plain name stays as it is), so that no quote ends the attribute
-// and no "@" or "#" moves the parts; in the text they are escaped.
+// and no "@" or "#" moves the parts; in the text every character that could be markup or a smiley code is a character
+// reference.
 namespace FileOfferLinks {
 
 QString SaveLink(const QString &sender, const QString &fileName);
