@@ -23,6 +23,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -111,6 +113,24 @@ QByteArray HashOf(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+// Runs the event loop until the condition holds (false after the time-out). The
+// transfer's throughput is reported: QTest::qWaitFor sleeps 10 ms between its turns,
+// which would hold each chunk's answer back.
+bool RunUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 // Every file below a folder, relative to it.
@@ -214,8 +234,8 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(QTest::qWaitFor([&] { return LinesContaining(sending, QStringLiteral("File transfered sucessfully.")) == 1; },
-                                120000));
+        QVERIFY(RunUntil([&] { return LinesContaining(sending, QStringLiteral("File transfered sucessfully.")) == 1; },
+                         120000));
         QVERIFY(QTest::qWaitFor(
             [&] { return LinesContaining(receiving, QStringLiteral("File transfered sucessfully.")) == 1; }, 10000));
         if (size >= 1024 * 1024)
