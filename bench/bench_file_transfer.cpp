@@ -1,16 +1,28 @@
-// File transfer throughput between the two components of a direct transfer on
-// loopback: TSFileClient sends a 64 MiB file from disk to TSFileServer, which writes it
-// to disk, with the exchange exactly as the clients speak it (Begin, From, File,
-// SRReady, a chunk of 32,768 bytes per POK, EndOK). The floor is the same bytes copied
-// over a plain loopback socket in the same run (read from disk, written to disk, no
-// exchange), so that the figure says what the chunk exchange costs.
+// File transfer throughput on loopback, 64 MiB from disk to disk with the exchange
+// exactly as the clients speak it (Begin, From, File, SRReady, a chunk of 32,768 bytes
+// per POK, EndOK):
+// - between two whole clients (offscreen) through parlomexd: the offer, "Save as...",
+//   the direct connection, the windows' gauges and lines, from the acceptance to the
+//   sender's "File transfered sucessfully." (the headline figure);
+// - between the two components alone (TSFileClient to TSFileServer).
+// The floor is the same bytes copied over a plain loopback socket in the same run
+// (read from disk, written to disk, no exchange), so that the figures say what the
+// chunk exchange costs.
 //
-// Usage: bench_file_transfer [runs] [MiB]
+// Usage: bench_file_transfer [--runs N] [--mib M]
 #include "BenchFigures.h"
+#include "ClientBench.h"
+#include "ConversationRegistry.h"
+#include "ConversationWindows.h"
+#include "MainFormClient.h"
+#include "ServerProcess.h"
+#include "TMsgForm.h"
+#include "TranscriptView.h"
 #include "TSFileClient.h"
 #include "TSFileServer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTextDocument>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -129,14 +141,89 @@ double PlainCopyOnce(const QString &source, const QString &target, qint64 size)
     return seconds;
 }
 
+// The whole client of one member with its conversation windows.
+struct Member
+{
+    Client client;
+    std::unique_ptr<ConversationWindows> windows;
+
+    Member(quint16 port, const QString &name, const QString &received) : client(port)
+    {
+        if (!client.WaitLinkUp())
+            return;
+        client.Login(name, QStringLiteral("secret-") + name);
+        if (!client.WaitLoggedIn())
+            return;
+        windows = std::make_unique<ConversationWindows>(*client.dm, *client.res, client.dialogs, client.shell,
+                                                        *client.window, [](const QString &) { return false; });
+        windows->SetReceivedFilesFolder(received);
+    }
+};
+
+int LinesContaining(const TMsgForm *window, const QString &text)
+{
+    int count = 0;
+    for (const QString &line : window->ChMemo->Lines())
+        count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+// Seconds for one transfer between the two clients, or a negative value on failure.
+double ClientTransferOnce(Member &alice, Member &bob, const QString &source, const QString &target, qint64 size,
+                          const QByteArray &hash)
+{
+    TMsgForm *sending = alice.windows->OpenConversationWith(QStringLiteral("bob"), 0, true);
+    if (!sending)
+        return -1;
+    const int doneBefore = LinesContaining(sending, QStringLiteral("File transfered sucessfully."));
+    alice.client.dialogs.fileNames << source;
+    sending->SendAFileClick();
+    TMsgForm *receiving = nullptr;
+    if (!RunUntil(
+            [&] {
+                receiving = bob.windows->Registry().WindowOfPeer(QStringLiteral("alice"));
+                return receiving && !receiving->ChMemo->document()->find(QStringLiteral("Save as...")).isNull();
+            },
+            10000))
+        return -1;
+    // "Save as..." clicked, as the user does.
+    TranscriptView *view = receiving->ChMemo;
+    QTextCursor cursor(view->document());
+    cursor.setPosition(view->document()->find(QStringLiteral("Save as...")).selectionStart() + 2);
+    bob.client.dialogs.fileNames << target;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(cursor).center());
+    if (!RunUntil([&] { return LinesContaining(sending, QStringLiteral("File transfered sucessfully.")) > doneBefore; },
+                  600000))
+        return -1;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!RunUntil([&] { return QFile(target).size() == size; }, 10000) || HashOf(target) != hash)
+        return -1;
+    QFile::remove(target);
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const qint64 mebibytes = argc > 2 ? qMax(1, atoi(argv[2])) : 64;
+    UseOffscreenUnlessNamed();
+    QApplication app(argc, argv);
+    PrintOnlyCriticalMessages();
+    const int runs = PositiveOption(QStringLiteral("--runs"), 5);
+    const qint64 mebibytes = PositiveOption(QStringLiteral("--mib"), 64);
     const qint64 size = mebibytes * 1024 * 1024;
+
+    ServerProcess server;
+    for (const QString &name : {QStringLiteral("alice"), QStringLiteral("bob")})
+        server.AddAccount(name, QStringLiteral("secret-") + name);
+    server.AddContact(QStringLiteral("alice"), QStringLiteral("bob"));
+    server.AddContact(QStringLiteral("bob"), QStringLiteral("alice"));
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_file_transfer: parlomexd did not start: %s\n", qPrintable(server.Log()));
+        return 1;
+    }
 
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/source.bin");
@@ -153,21 +240,35 @@ int main(int argc, char **argv)
     const QByteArray hash = HashOf(source);
     const QString folder = dir.path() + QStringLiteral("/received");
 
-    std::vector<double> transfer, plain;
+    Member alice(server.TextPort(), QStringLiteral("alice"), folder);
+    Member bob(server.TextPort(), QStringLiteral("bob"), folder);
+    if (!alice.windows || !bob.windows) {
+        std::fprintf(stderr, "bench_file_transfer: the clients could not log in\n");
+        return 1;
+    }
+
+    const auto rate = [size](double seconds) { return double(size) / 1e6 / seconds; };
+    std::vector<double> clients, components, plain;
     for (int run = 0; run < runs; ++run) {
         const double plainSeconds = PlainCopyOnce(source, dir.path() + QStringLiteral("/plain.bin"), size);
-        const double seconds = TransferOnce(source, folder, size, hash);
-        if (seconds < 0 || plainSeconds < 0) {
-            std::fprintf(stderr, "run %d failed\n", run + 1);
+        const double componentSeconds = TransferOnce(source, folder, size, hash);
+        const double clientSeconds =
+            ClientTransferOnce(alice, bob, source, dir.path() + QStringLiteral("/chosen.bin"), size, hash);
+        if (plainSeconds < 0 || componentSeconds < 0 || clientSeconds < 0) {
+            std::fprintf(stderr, "bench_file_transfer: run %d failed\n", run + 1);
             return 1;
         }
-        transfer.push_back(double(size) / 1e6 / seconds);
-        plain.push_back(double(size) / 1e6 / plainSeconds);
-        std::printf("run %d: transfer %.1f MB/s, plain copy %.1f MB/s\n", run + 1, transfer.back(), plain.back());
+        plain.push_back(rate(plainSeconds));
+        components.push_back(rate(componentSeconds));
+        clients.push_back(rate(clientSeconds));
+        std::printf("run %d: clients %.1f MB/s, components %.1f MB/s, plain copy %.1f MB/s\n", run + 1,
+                    clients.back(), components.back(), plain.back());
     }
-    const double median = Median(transfer), floor = Median(plain);
-    std::printf("file transfer: %.1f MB/s (median of %d runs of %lld MiB)\n", median, runs, mebibytes);
-    std::printf("plain loopback copy (floor): %.1f MB/s; transfer / floor = %.2f\n", floor, median / floor);
-    std::printf("goal: at least 100 MB/s: %s\n", median >= 100 ? "met" : "NOT met");
-    return 0;
+    const double median = Median(clients), floor = Median(plain);
+    std::printf("file transfer: %.1f MB/s (two clients through parlomexd, median of %d runs of %lld MiB; goal at "
+                "least 100 MB/s: %s)\n",
+                median, runs, mebibytes, median >= 100 ? "met" : "MISSED");
+    std::printf("components alone: %.1f MB/s; plain loopback copy (floor): %.1f MB/s; clients / floor = %.2f\n",
+                Median(components), floor, median / floor);
+    return median >= 100 ? 0 : 2;
 }
