@@ -42,15 +42,18 @@ public:
     {
         return AskTextBox(over, title, prompt, value);
     }
-    // A file to write (`Save Chat`) or to read; `filter` as QFileDialog takes it.
+    // A file to write (`Save Chat`) or to read; `filter` as QFileDialog takes it;
+    // `start`: the folder the dialog opens in, or a file name it proposes there.
     // Empty when the user cancelled.
-    QString AskSaveFileName(const QString &caption, const QString &filter, QWidget *over = nullptr)
+    QString AskSaveFileName(const QString &caption, const QString &filter, QWidget *over = nullptr,
+                            const QString &start = {})
     {
-        return AskFileName(over, FileUse::Save, caption, filter);
+        return AskFileName(over, FileUse::Save, caption, filter, start);
     }
-    QString AskOpenFileName(const QString &caption, const QString &filter, QWidget *over = nullptr)
+    QString AskOpenFileName(const QString &caption, const QString &filter, QWidget *over = nullptr,
+                            const QString &start = {})
     {
-        return AskFileName(over, FileUse::Open, caption, filter);
+        return AskFileName(over, FileUse::Open, caption, filter, start);
     }
 
 protected:
@@ -65,5 +68,6 @@ protected:
     virtual void ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text) = 0;
     virtual std::optional<QString> AskTextBox(QWidget *over, const QString &title, const QString &prompt,
                                               const QString &value) = 0;
-    virtual QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) = 0;
+    virtual QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter,
+                                const QString &start) = 0;
 };

@@ -68,9 +68,10 @@ std::optional<QString> MessageBoxDialogs::AskTextBox(QWidget *over, const QStrin
     return box.textValue();
 }
 
-QString MessageBoxDialogs::AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter)
+QString MessageBoxDialogs::AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter,
+                                       const QString &start)
 {
     QWidget *owner = Owner(over);
-    return use == FileUse::Save ? QFileDialog::getSaveFileName(owner, caption, QString(), filter)
-                                : QFileDialog::getOpenFileName(owner, caption, QString(), filter);
+    return use == FileUse::Save ? QFileDialog::getSaveFileName(owner, caption, start, filter)
+                                : QFileDialog::getOpenFileName(owner, caption, start, filter);
 }

@@ -22,7 +22,8 @@ protected:
     void ShowTitledBox(QWidget *over, Kind kind, const QString &title, const QString &text) override;
     std::optional<QString> AskTextBox(QWidget *over, const QString &title, const QString &prompt,
                                       const QString &value) override;
-    QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter) override;
+    QString AskFileName(QWidget *over, FileUse use, const QString &caption, const QString &filter,
+                        const QString &start) override;
 
 private:
     QWidget *Owner(QWidget *over) const;

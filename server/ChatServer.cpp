@@ -57,6 +57,10 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                     return m_privacy.MayContact(senderId, peerId, PrivacyService::Contact::Message);
                 },
                 [this](qint64 recipientId) { m_heldDelivery.Arrived(recipientId); }),
+      m_fileOffers(settings, m_sessions, m_clock,
+                   [this](qint64 senderId, qint64 receiverId) {
+                       return m_privacy.MayContact(senderId, receiverId, PrivacyService::Contact::File);
+                   }),
       // Held messages are written while less than a quarter of the output limit is
       // unsent: far from the limit, and enough to keep the link busy.
       m_heldDelivery(m_offline, m_database, m_sessions, qMax<qint64>(1, settings.MaxOutputBytes / 4)),
@@ -280,6 +284,9 @@ void ChatServer::RegisterCommands()
     RegisterOwnNameAt(QStringLiteral("BuzzMessage"), 2, bind(&m_private, &PrivateMessageService::Buzz));
     Register(QStringLiteral("RRPrivMsg"), false, false, bind(&m_private, &PrivateMessageService::Receipt));
     Register(QStringLiteral("GetPMUSERPhoto"), false, false, bind(&m_private, &PrivateMessageService::GetPhoto));
+    // File offers: the offer names its sender second; the answer names the offering member.
+    RegisterOwnNameAt(QStringLiteral("PrivFile"), 2, bind(&m_fileOffers, &FileOfferService::Offer));
+    Register(QStringLiteral("RPrivFile"), false, false, bind(&m_fileOffers, &FileOfferService::Answer));
 
     // The profile photo: the client uploads the file, then names it.
     Register(QStringLiteral("UserPhotoClearOld"), false, true, bind(&m_photos, &PhotoService::ClearOld));
@@ -394,6 +401,7 @@ void ChatServer::Closed(ClientConnection &connection)
     m_rooms.ConnectionClosed(connection);
     m_voiceRelay.ConnectionClosed(connection);
     m_videoRelay.ConnectionClosed(connection);
+    m_fileOffers.ConnectionClosed(connection);
     m_roomListing.ConnectionClosed(connection.Id());
     m_panel.ConnectionClosed(connection.Id());
     m_logins.ConnectionClosed(connection);
@@ -472,6 +480,7 @@ void ChatServer::KeepAlive()
     }
     m_logins.Prune();
     m_private.Prune();
+    m_fileOffers.Prune();
     m_rooms.Prune();
     m_roomChat.Prune();
     m_complaints.Prune();

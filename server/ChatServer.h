@@ -4,6 +4,7 @@
 #include "ContactStore.h"
 #include "CustomMessageService.h"
 #include "DatabaseThread.h"
+#include "FileOfferService.h"
 #include "FindService.h"
 #include "HeldMessageDelivery.h"
 #include "PrivacyService.h"
@@ -125,6 +126,7 @@ private:
     CustomMessageService m_customMessages;
     OfflineMessageStore m_offline;
     PrivateMessageService m_private;
+    FileOfferService m_fileOffers;
     HeldMessageDelivery m_heldDelivery;
     PhotoService m_photos;
     RoomDirectory m_roomDirectory;

@@ -714,7 +714,7 @@ private Q_SLOTS:
 
     // "Open Private Pager" in both contact menus opens the conversation as a double-click
     // does: a window of that peer, with the id the contact list gave and the icon of the
-    // group it was chosen from; "Send a file" waits for file transfer.
+    // group it was chosen from; "Send a file" brings that window and its file dialog.
     void contactMenuOpensTheConversation_data()
     {
         QTest::addColumn<bool>("bobOnline");
@@ -745,8 +745,12 @@ private Q_SLOTS:
         QCOMPARE(window->PeerOnline(), bobOnline);
         QCOMPARE(window->PeerId(), bobId);
         if (bobOnline) {
-            QVERIFY(!alice.client.window->VTS->SendFileAction()->isEnabled());
-            QVERIFY(!ChooseFromContactMenu(alice.client, QStringLiteral("bob"), QStringLiteral("Send a file")));
+            alice.client.dialogs.shown.clear();
+            QVERIFY(ChooseFromContactMenu(alice.client, QStringLiteral("bob"), QStringLiteral("Send a file")));
+            QCOMPARE(alice.WindowOf(QStringLiteral("bob")), window);
+            QCOMPARE(alice.client.dialogs.shown.size(), 1);
+            QCOMPARE(alice.client.dialogs.shown[0].text, QStringLiteral("Send A File"));
+            QCOMPARE(alice.client.dialogs.shown[0].over.data(), window);
         }
     }
 

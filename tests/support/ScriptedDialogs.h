@@ -27,8 +27,12 @@ public:
 
     QList<Shown> shown;
     QList<bool> answers;
-    // Answers of the file dialogs, in order; empty (cancelled) once used up.
+    // Answers of the file dialogs, in order; empty (cancelled) once used up. An answer
+    // that ends in "/" is a folder the user went to, keeping the file name the dialog
+    // proposed.
     QStringList fileNames;
+    // Where each file dialog opened (a folder, or the file name it proposed), in order.
+    QStringList fileStarts;
     // Answers of the input boxes, in order; cancelled once used up.
     QStringList textAnswers;
 
@@ -62,9 +66,16 @@ protected:
             return std::nullopt;
         return textAnswers.takeFirst();
     }
-    QString AskFileName(QWidget *over, FileUse, const QString &caption, const QString &) override
+    QString AskFileName(QWidget *over, FileUse, const QString &caption, const QString &,
+                        const QString &start) override
     {
         shown.append({Kind::Message, caption, true, over ? over->window() : nullptr});
-        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+        fileStarts << start;
+        if (fileNames.isEmpty())
+            return QString();
+        const QString answer = fileNames.takeFirst();
+        if (!answer.endsWith(u'/'))
+            return answer;
+        return answer + start.mid(start.lastIndexOf(u'/') + 1);
     }
 };

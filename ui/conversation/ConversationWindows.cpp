@@ -2,6 +2,7 @@
 
 #include "ConversationCommands.h"
 #include "DesktopNotifier.h"
+#include "FileTransferCommands.h"
 #include "Dialogs.h"
 #include "TDM.h"
 #include "TMainForm.h"
@@ -16,9 +17,11 @@ ConversationWindows::ConversationWindows(TDM &dm, TResForm &res, Dialogs &dialog
                                          QObject *parent)
     : QObject(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_main(mainWindow),
       m_blockedListHolds(std::move(blockedListHolds)), m_registry(dm),
-      m_commands(std::make_unique<ConversationCommands>(dm, *this))
+      m_commands(std::make_unique<ConversationCommands>(dm, *this)),
+      m_fileCommands(std::make_unique<FileTransferCommands>(*this))
 {
     m_commands->Register(dm.Commands());
+    ConnectFileTransfer();
     connect(&m_main, &TMainForm::OpenConversationRequested, this,
             [this](const QString &name, bool online, int id) { OpenConversationWith(name, id, online); });
 }
@@ -26,6 +29,7 @@ ConversationWindows::ConversationWindows(TDM &dm, TResForm &res, Dialogs &dialog
 ConversationWindows::~ConversationWindows()
 {
     ConversationCommands::Unregister(m_dm.Commands());
+    FileTransferCommands::Unregister(m_dm.Commands());
     // The windows are top-level and free themselves when closed; those still open go
     // with the program.
     for (TMsgForm *window : m_registry.Windows())
@@ -40,6 +44,8 @@ TMsgForm *ConversationWindows::CreateWindow(const QString &peer, bool online)
     window->SetPeerOnline(online);
     window->ShowRestingIcon();
     window->SetPeerName(peer);
+    if (!m_receivedFolder.isEmpty())
+        window->SetReceivedFilesFolder(m_receivedFolder);
     m_registry.AddWindow(window);
     Q_EMIT WindowCreated(window);
     return window;

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ConversationCommands;
+class FileTransferCommands;
 class Dialogs;
 class Shell;
 class TDM;
@@ -39,6 +40,15 @@ public:
     // refused and the rest of the frame body is dropped.
     bool ReceivePrivateMessage(const QString &sender, const QString &html, const QString &token);
 
+    // The server's PrivFile: the sender's window shows the offer; a window made for it
+    // is shown in its normal state. (ConversationWindowsFiles.cpp)
+    void ReceiveFileOffer(const QString &sender, const QString &fileName, const QString &sizeText);
+    // "Send a file" of the contact menu: the conversation window and its file dialog.
+    void SendFileTo(const QString &name);
+    // Where the windows write arriving files (the user's received-files folder unless
+    // set).
+    void SetReceivedFilesFolder(const QString &folder);
+
     ConversationRegistry &Registry() { return m_registry; }
 
 Q_SIGNALS:
@@ -47,6 +57,8 @@ Q_SIGNALS:
 
 private:
     TMsgForm *CreateWindow(const QString &peer, bool online);
+    // The file rows of the dispatcher and the contact menu's "Send a file".
+    void ConnectFileTransfer();
 
     TDM &m_dm;
     TResForm &m_res;
@@ -56,4 +68,6 @@ private:
     std::function<bool(const QString &)> m_blockedListHolds;
     ConversationRegistry m_registry;
     std::unique_ptr<ConversationCommands> m_commands;
+    std::unique_ptr<FileTransferCommands> m_fileCommands;
+    QString m_receivedFolder;
 };

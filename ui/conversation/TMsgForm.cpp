@@ -169,6 +169,7 @@ TMsgForm::TMsgForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Conve
     ChMemo->viewport()->installEventFilter(this);
     SetPeerOnline(true);
     StartVoice();
+    BuildFileTransfer();
 }
 
 TMsgForm::~TMsgForm()
@@ -270,8 +271,7 @@ void TMsgForm::BuildMenus()
     connect(file->addAction(QStringLiteral("Save Chat")), &QAction::triggered, this,
             &TMsgForm::SaveChatClick);
     file->addSeparator();
-    // File transfer arrives with its own work.
-    file->addAction(QStringLiteral("&Send A File"))->setEnabled(false);
+    connect(file->addAction(QStringLiteral("&Send A File")), &QAction::triggered, this, &TMsgForm::SendAFileClick);
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     ChatMenu = new QMenu(this);
@@ -513,10 +513,8 @@ void TMsgForm::SaveChatClick()
 
 void TMsgForm::LinkClicked(const QUrl &url)
 {
-    const QString text = url.toString();
-    // File offers answer through their own links, which file transfer handles.
-    if (text.startsWith(QStringLiteral("SAVEFILE"), Qt::CaseInsensitive) ||
-        text.startsWith(QStringLiteral("CANCELFILE"), Qt::CaseInsensitive))
+    // File offers answer through their own links.
+    if (FileLinkClicked(url.toString(QUrl::FullyEncoded)))
         return;
     m_shell.OpenUrl(url);
 }

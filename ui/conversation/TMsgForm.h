@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileTransferState.h"
 #include "MessageStyle.h"
 
 #include <QPixmap>
@@ -27,6 +28,8 @@ class TDM;
 class TResForm;
 class JpegCodec;
 class MediaLink;
+class TSFileClient;
+class TSFileServer;
 class TranscriptView;
 class TVideoCapture;
 class VoiceLink;
@@ -126,6 +129,15 @@ public:
     void DVClientRead(const QByteArray &blob);
     MediaLink *Video() const { return m_video; }
     bool Publishing() const;
+    // File transfer: "&Send A File", an offer from the peer (`newWindow`: the window was
+    // made for it), the peer's acceptance (RPrivFile OK) and refusal (NO).
+    void SendAFileClick();
+    void ReceiveFileOffer(const QString &sender, const QString &fileName, const QString &sizeText, bool newWindow);
+    void StartFileUpload(const QString &address, const QString &port);
+    void FileOfferRefused(const QString &peer);
+    // Where arriving files are written (the user's received-files folder by default).
+    void SetReceivedFilesFolder(const QString &folder);
+    const FileTransferState &FileTransfer() const { return m_files; }
 
     // Controls, under their names.
     QMenuBar *MainMenu;
@@ -166,6 +178,9 @@ public:
     QTimer *speaksTimer;
     QTimer *CapTimer;
 
+    TSFileClient *FileClient; // sends the file this window offered
+    TSFileServer *FileServer; // receives the file this window accepted
+
     // A "&File" menu entry by its caption, or null.
     QAction *FileAction(const QString &caption) const;
 
@@ -191,6 +206,19 @@ private:
     void ShowView();
     void StopView();
     void EndWebcam();
+    void BuildFileTransfer();
+    // A SAVEFILE or CANCELFILE link; false for any other link.
+    bool FileLinkClicked(const QString &link);
+    void SaveFileLinkClicked(const QString &sender, const QString &fileName);
+    void CancelFileLinkClicked(const QString &sender);
+    void FileServerGetPacket(qint64 received, qint64 size);
+    void FileServerGetFile(const QString &path, const QString &fileName);
+    void FileServerTCPError();
+    void FileClientSend();
+    void FileClientTCPError();
+    void CloseFileSockets();
+    void ResetFileGauge(bool visible);
+    void FlashUnlessActive();
     void BuildMenus();
     void ApplySendFont();
     // The font settings' chat font name for the send box and the transcript.
@@ -224,4 +252,5 @@ private:
     VoiceLink *m_voice = nullptr;
     MediaLink *m_video = nullptr;
     std::unique_ptr<JpegCodec> m_jpeg;
+    FileTransferState m_files;
 };
