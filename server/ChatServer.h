@@ -6,6 +6,7 @@
 #include "DatabaseThread.h"
 #include "FindService.h"
 #include "HeldMessageDelivery.h"
+#include "InviteService.h"
 #include "PrivacyService.h"
 #include "ProfileService.h"
 #include "LiveDirectory.h"
@@ -22,6 +23,7 @@
 #include "RoomListing.h"
 #include "RoomService.h"
 #include "VoiceRelay.h"
+#include "WhisperService.h"
 
 #include "net/LinkMailbox.h"
 #include "net/LinkOutbox.h"
@@ -126,6 +128,8 @@ private:
     RoomChat m_roomChat;
     RoomFloor m_floor;
     VoiceRelay m_voiceRelay;
+    InviteService m_invites;
+    WhisperService m_whispers;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };
