@@ -4,6 +4,7 @@
 #include "ContactWindows.h"
 #include "ConversationWindows.h"
 #include "DesktopShell.h"
+#include "FavouritesAndInvitations.h"
 #include "MessageBoxDialogs.h"
 #include "ParlomexVersion.h"
 #include "PasswordStore.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     // Room windows: made by the server's join answers.
     RoomWindows rooms(dm, resources, dialogs, shell, window, conversations,
                       [&directory](const QString &room) { return directory.ListsAsFavourite(room); });
+    // Favourite rooms, invitations, whispers and web bookmarks.
+    FavouritesAndInvitations favourites(dm, resources, dialogs, shell, window, rooms);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

@@ -113,7 +113,7 @@ TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Con
     RoomStatusAction = RoomToolBar->addAction(QStringLiteral("Room status"), this, &TChatForm::RoomStatusClick);
     AddFavoriteAction =
         RoomToolBar->addAction(QStringLiteral("Add room to favorites"), this, &TChatForm::AddFavoriteClick);
-    // The favourite-rooms window does not exist yet.
+    // Enabled by the favourites' controller when it attaches to the window.
     ManageFavoritesAction = RoomToolBar->addAction(QStringLiteral("Room manage Favorites"));
     ManageFavoritesAction->setEnabled(false);
     RoomCloseAction = RoomToolBar->addAction(QStringLiteral("Room close"), this, &TChatForm::RoomCloseClick);
@@ -273,7 +273,8 @@ void TChatForm::BuildListMenu()
     PMItem = ListMenu->addAction(QStringLiteral("PM"), this, &TChatForm::PMClick);
     ViewProfileItem = ListMenu->addAction(QStringLiteral("View Profile"), this, &TChatForm::ViewProfileClick);
     AddBuddyItem = ListMenu->addAction(QStringLiteral("Add To Buddy List"), this, &TChatForm::AddBuddyClick);
-    // Webcams, whispers and invitations come with their windows.
+    // Webcams come with their windows; whispers and invitations are enabled by the
+    // favourites' controller when it attaches to the window.
     ViewWebCamItem = ListMenu->addAction(QStringLiteral("&View WebCam"));
     ViewWebCamItem->setEnabled(false);
     WhisperItem = ListMenu->addAction(QStringLiteral("&Whisper"));
