@@ -73,12 +73,12 @@ void TFavoritesForm::LoadTreeLines(QTreeWidget &tree, const QStringList &lines)
     tree.clear();
     QList<QTreeWidgetItem *> parents; // the last folder seen at each depth
     for (const QString &line : lines) {
-        int depth = 0;
-        while (depth < line.size() && line.at(depth) == u'\t')
-            ++depth;
+        int tabs = 0;
+        while (tabs < line.size() && line.at(tabs) == u'\t')
+            ++tabs;
         // A line deeper than its predecessor allows hangs under the deepest folder.
-        depth = qMin(depth, int(parents.size()));
-        QTreeWidgetItem *item = NewFolder(line.mid(depth));
+        const int depth = qMin(tabs, int(parents.size()));
+        QTreeWidgetItem *item = NewFolder(line.mid(tabs));
         if (depth == 0)
             tree.addTopLevelItem(item);
         else
