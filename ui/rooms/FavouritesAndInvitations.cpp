@@ -99,7 +99,7 @@ TfrmFavorites *FavouritesAndInvitations::ShowFavorites()
     return Present(m_favorites.data());
 }
 
-TInviteForm *FavouritesAndInvitations::Invitation()
+TInviteForm *FavouritesAndInvitations::MakeInvitation()
 {
     if (!m_invitation) {
         m_invitation = new TInviteForm(m_dm, m_res, m_dialogs, [this] {
@@ -115,7 +115,7 @@ TInviteForm *FavouritesAndInvitations::ShowInviteBuddy(const QString &contact)
 {
     if (contact.isEmpty() || contact == m_dm.OwnName)
         return nullptr;
-    TInviteForm *form = Invitation();
+    TInviteForm *form = MakeInvitation();
     form->ShowOutgoing(contact);
     return Present(form);
 }
@@ -151,7 +151,7 @@ TFavoritesForm *FavouritesAndInvitations::ShowBookmarksCapture()
 
 FavouritesAndInvitations::Flow FavouritesAndInvitations::Invite(const WireMessage &m)
 {
-    Invitation()->ShowIncoming(m.Field(2), m.Field(3), m.Field(4), m.Field(5));
+    MakeInvitation()->ShowIncoming(m.Field(2), m.Field(3), m.Field(4), m.Field(5));
     return Flow::Next;
 }
 

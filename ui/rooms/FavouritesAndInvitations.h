@@ -50,7 +50,7 @@ private:
     void Register(Dispatcher &dispatcher);
     void Attach(TChatForm *window);
     void RoomWindowClosed(const QString &room);
-    TInviteForm *Invitation();
+    TInviteForm *MakeInvitation();
 
     Flow Invite(const WireMessage &m);
     Flow RViewCOnlineList(const WireMessage &m);
