@@ -18,8 +18,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +48,48 @@ QStringList Pages(const TConfigForm &form)
     for (int i = 0; i < form.PageList->count(); ++i)
         titles << form.PageList->item(i)->text();
     return titles;
+}
+
+// The setup window on a real X server, run by the test as a program of its own
+// ("--setup-program FOLDER CODE MODIFIER"): the key CODE is released in the window,
+// MODIFIER ("none", "ctrl", "shift", "alt") ticked, "Save" pressed; it prints
+// "registered 1" or "registered 0", then "pressed" on every push-to-talk press, and
+// ends when its standard input closes.
+int RunSetupProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TDM dm(QString::fromLocal8Bit(argv[2]));
+    TResForm res(dm);
+    auto *setup = new TSetupForm(dm, res);
+    setup->show();
+    setup->KeyReleased(QByteArray(argv[3]).toInt());
+    const QByteArray modifier(argv[4]);
+    setup->rbCtrl->setChecked(modifier == "ctrl");
+    setup->rbShift->setChecked(modifier == "shift");
+    setup->rbAlt->setChecked(modifier == "alt");
+    setup->SaveClick();
+    std::printf("registered %d\n", res.HotKeyRegistered() ? 1 : 0);
+    std::fflush(stdout);
+    QObject::connect(&res, &TResForm::PushToTalkPressed, [] {
+        std::printf("pressed\n");
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
+QString NextLine(QProcess &program)
+{
+    while (!program.canReadLine()) {
+        if (!program.waitForReadyRead(20000))
+            return {};
+    }
+    return QString::fromLatin1(program.readLine()).trimmed();
 }
 
 } // namespace
@@ -255,6 +304,56 @@ private Q_SLOTS:
         delete setup;
     }
 
+    void savedKeyIsTakenOnTheDesktop_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("press"); // xdotool's name of the key to press
+        QTest::newRow("a key without a modifier") << 116 << "none" << true << "F5";
+        QTest::newRow("a key with Shift") << 65 << "shift" << true << "shift+a";
+        QTest::newRow("code 0 takes nothing") << 0 << "ctrl" << false << "";
+    }
+
+    void savedKeyIsTakenOnTheDesktop()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, modifier);
+        QFETCH(bool, registered);
+        QFETCH(QString, press);
+        const QString xvfbPath = QStandardPaths::findExecutable("Xvfb");
+        const QString xdotool = QStandardPaths::findExecutable("xdotool");
+        QVERIFY2(!xvfbPath.isEmpty() && !xdotool.isEmpty(), "Xvfb or xdotool missing: run scripts/setup");
+        QProcess xvfb;
+        xvfb.start(xvfbPath, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        QVERIFY(xvfb.waitForStarted(10000));
+        const QString display = ":" + NextLine(xvfb);
+        QVERIFY(display.size() > 1);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", display);
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {"--setup-program", m_folder, QString::number(code), modifier});
+        QVERIFY(program.waitForStarted(10000));
+        QCOMPARE(NextLine(program), registered ? QString("registered 1") : QString("registered 0"));
+        if (!press.isEmpty()) {
+            QProcess keys;
+            keys.setProcessEnvironment(environment);
+            keys.start(xdotool, {"key", press});
+            QVERIFY(keys.waitForFinished(10000) && keys.exitCode() == 0);
+            QCOMPARE(NextLine(program), QString("pressed"));
+        }
+        program.closeWriteChannel();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        xvfb.terminate();
+        xvfb.waitForFinished(10000);
+    }
+
     void languageListAndSet()
     {
         QVERIFY(WriteTextLines(Path("Data/Lang/german.txt"), {"Hallo", "Zwei"}));
@@ -286,5 +385,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfigForm)
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--setup-program") == 0)
+        return RunSetupProgram(argc, argv);
+    QApplication app(argc, argv);
+    TestConfigForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_configform.moc"
