@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -47,6 +48,10 @@ QTreeWidgetItem *NewFolder(const QString &text)
 {
     auto *item = new QTreeWidgetItem(QStringList{text});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // A closed folder, and an open one while selected.
+    QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    icon.addPixmap(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+    item->setIcon(0, icon);
     return item;
 }
 
