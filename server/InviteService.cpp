@@ -15,7 +15,8 @@ void InviteService::Invite(ClientConnection &connection, const WireMessage &mess
     // Only a member of the room can bring someone into it: anything else would let a
     // member send invitations in the name of rooms it has never seen.
     if (!room || !room->Member(connection.Id())) {
-        connection.Log(QStringLiteral("refused: Invite to %1, a room the member is not in").arg(LogSafe(message.Field(4))));
+        connection.Log(QStringLiteral("refused: Invite to %1, a room the member is not in")
+                           .arg(LogSafe(message.Field(4))));
         return;
     }
     const qint64 invitedId = m_live.IdOfName(invited);
@@ -25,7 +26,8 @@ void InviteService::Invite(ClientConnection &connection, const WireMessage &mess
         return;
     }
     if (!m_mayInvite(own.Id, invitedId)) {
-        connection.Log(QStringLiteral("refused: %1 takes no invitation from this member").arg(session->Account.Name));
+        connection.Log(
+            QStringLiteral("refused: %1 takes no invitation from this member").arg(session->Account.Name));
         return;
     }
     const RoomRecord &record = room->Record;

@@ -32,7 +32,8 @@ void WhisperService::WhisperUser(ClientConnection &connection, const WireMessage
     const AccountRecord &own = connection.CurrentSession()->Account;
     const QString text = message.Field(3);
     if (text.trimmed().isEmpty() || text.size() > m_settings.MaxPrivateMessageChars) {
-        connection.Log(QStringLiteral("refused: WhisperUser empty or over %1 characters").arg(m_settings.MaxPrivateMessageChars));
+        connection.Log(QStringLiteral("refused: WhisperUser empty or over %1 characters")
+                           .arg(m_settings.MaxPrivateMessageChars));
         return;
     }
     const qint64 recipientId = m_live.IdOfName(message.Field(2).trimmed());

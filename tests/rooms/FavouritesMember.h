@@ -38,12 +38,14 @@ struct FavouritesMember
         client.Login(name, password);
         if (!client.WaitLoggedIn())
             return false;
-        conversations = std::make_unique<ConversationWindows>(*client.dm, *client.res, client.dialogs, client.shell,
-                                                              *client.window, [](const QString &) { return false; });
-        rooms = std::make_unique<RoomWindows>(*client.dm, *client.res, client.dialogs, client.shell, *client.window,
-                                              *conversations, [](const QString &) { return false; });
-        extras = std::make_unique<FavouritesAndInvitations>(*client.dm, *client.res, client.dialogs, client.shell,
-                                                            *client.window, *rooms);
+        conversations =
+            std::make_unique<ConversationWindows>(*client.dm, *client.res, client.dialogs, client.shell,
+                                                  *client.window, [](const QString &) { return false; });
+        rooms = std::make_unique<RoomWindows>(*client.dm, *client.res, client.dialogs, client.shell,
+                                              *client.window, *conversations,
+                                              [](const QString &) { return false; });
+        extras = std::make_unique<FavouritesAndInvitations>(*client.dm, *client.res, client.dialogs,
+                                                            client.shell, *client.window, *rooms);
         return true;
     }
 

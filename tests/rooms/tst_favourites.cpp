@@ -73,7 +73,10 @@ class TestFavourites : public QObject
         return window && window->isVisible() ? window : nullptr;
     }
 
-    static QString FileOf(FavouritesMember &member) { return member.Dm().ProgramFolder() + "Data/favorite.dat"; }
+    static QString FileOf(FavouritesMember &member)
+    {
+        return member.Dm().ProgramFolder() + "Data/favorite.dat";
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -113,7 +116,8 @@ private Q_SLOTS:
     void joinSelectedRoomOpensItsWindow()
     {
         const QString ann = NewAccount("ann");
-        auto member = Member(ann, "0\r\n" + Line(ann, Category + "(Other Den)") + Line(ann, Category + " ( Open Den )"));
+        auto member = Member(ann, "0\r\n" + Line(ann, Category + "(Other Den)") +
+                                      Line(ann, Category + " ( Open Den )"));
         QVERIFY(member);
         TfrmFavorites *window = OpenFromTheMenu(*member);
         QVERIFY(window);
@@ -132,7 +136,8 @@ private Q_SLOTS:
     {
         const QString ann = NewAccount("ann"), bob = NewAccount("bob");
         const QByteArray before = "1\r\n" + Line(ann, "General(Lobby)") + Line(bob, "General(Lobby)") +
-                                  Line(ann, "Music(Jazz)") + Line(ann, "General(Lobby)") + Line(bob, "Music(Jazz)");
+                                  Line(ann, "Music(Jazz)") + Line(ann, "General(Lobby)") +
+                                  Line(bob, "Music(Jazz)");
         auto member = Member(ann, before);
         QVERIFY(member);
         TfrmFavorites *window = OpenFromTheMenu(*member);
@@ -140,14 +145,16 @@ private Q_SLOTS:
         QCOMPARE(Entries(window->ListBox1), (QStringList{"General(Lobby)", "Music(Jazz)", "General(Lobby)"}));
 
         QTest::mouseClick(window->RemoveBut, Qt::LeftButton);
-        QCOMPARE(member->client.dialogs.Texts(), QStringList{"Please Select a room to remove from Favorites List"});
+        QCOMPARE(member->client.dialogs.Texts(),
+                 QStringList{"Please Select a room to remove from Favorites List"});
         QCOMPARE(ReadAll(FileOf(*member)), before);
 
         window->ListBox1->setCurrentRow(0);
         QTest::mouseClick(window->RemoveBut, Qt::LeftButton);
         QCOMPARE(Entries(window->ListBox1), (QStringList{"Music(Jazz)", "General(Lobby)"}));
-        QCOMPARE(ReadAll(FileOf(*member)), "1\r\n" + Line(ann, "General(Lobby)") + Line(bob, "General(Lobby)") +
-                                               Line(ann, "Music(Jazz)") + Line(bob, "Music(Jazz)"));
+        QCOMPARE(ReadAll(FileOf(*member)), "1\r\n" + Line(ann, "General(Lobby)") +
+                                               Line(bob, "General(Lobby)") + Line(ann, "Music(Jazz)") +
+                                               Line(bob, "Music(Jazz)"));
     }
 
     void roomWindowAddsAndManagesFavourites()
@@ -176,11 +183,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("room");
-        QTest::newRow("plain") << "General(Lobby)" << "General" << "Lobby";
-        QTest::newRow("blanks") << " Test Rooms ( Open Den ) " << "Test Rooms" << "Open Den";
-        QTest::newRow("brackets in the room") << "Music(Jazz (late))" << "Music" << "Jazz (late";
-        QTest::newRow("no closing bracket") << "Music(Jazz" << "Music" << "Jazz";
-        QTest::newRow("no bracket") << "Music" << "Music" << "";
+        QTest::newRow("plain") << "General(Lobby)"
+                               << "General"
+                               << "Lobby";
+        QTest::newRow("blanks") << " Test Rooms ( Open Den ) "
+                                << "Test Rooms"
+                                << "Open Den";
+        QTest::newRow("brackets in the room") << "Music(Jazz (late))"
+                                              << "Music"
+                                              << "Jazz (late";
+        QTest::newRow("no closing bracket") << "Music(Jazz"
+                                            << "Music"
+                                            << "Jazz";
+        QTest::newRow("no bracket") << "Music"
+                                    << "Music"
+                                    << "";
     }
 
     void splittingARoomText()

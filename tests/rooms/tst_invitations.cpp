@@ -55,10 +55,12 @@ class TestInvitations : public QObject
     static TInviteForm *WaitForInvitation(FavouritesMember &guest)
     {
         TInviteForm *form = nullptr;
-        (void)QTest::qWaitFor([&] {
-            form = guest.extras->Invitation();
-            return form && form->isVisible() && form->IncomingFace();
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                form = guest.extras->Invitation();
+                return form && form->isVisible() && form->IncomingFace();
+            },
+            10000);
         return form;
     }
 
@@ -80,9 +82,11 @@ private Q_SLOTS:
         m_server = std::make_unique<ServerProcess>();
         QCOMPARE(m_server->Admin({"category", "add", Category}).ExitCode, 0);
         QCOMPARE(m_server->Admin({"subcategory", "add", Category, "Invite Tests"}).ExitCode, 0);
-        for (const QStringList &room : QList<QStringList>{{"Open Den"}, {"Shut Den", "--lock", "sesame"}, {"Other Den"}})
-            QCOMPARE(m_server->Admin(QStringList{"room", "add", room.first(), "--subcategory", "Invite Tests"} +
-                                     room.mid(1))
+        for (const QStringList &room :
+             QList<QStringList>{{"Open Den"}, {"Shut Den", "--lock", "sesame"}, {"Other Den"}})
+            QCOMPARE(m_server
+                         ->Admin(QStringList{"room", "add", room.first(), "--subcategory", "Invite Tests"} +
+                                 room.mid(1))
                          .ExitCode,
                      0);
         QVERIFY2(m_server->Start(), qPrintable(m_server->Log()));
@@ -92,8 +96,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("room");
         QTest::addColumn<QString>("lockWord");
-        QTest::newRow("room without a lock word") << "Open Den" << "";
-        QTest::newRow("locked room, the word typed") << "Shut Den" << "sesame";
+        QTest::newRow("room without a lock word") << "Open Den"
+                                                  << "";
+        QTest::newRow("locked room, the word typed") << "Shut Den"
+                                                     << "sesame";
     }
 
     void acceptedInvitationOpensTheRoom()
@@ -281,8 +287,10 @@ private Q_SLOTS:
 
         whisper->whText->setPlainText("meet me at <b>noon</b>");
         QTest::mouseClick(whisper->SendBut, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(PaneHas(toWindow, "(whisper from " + fromName + ") meet me at <b>noon</b>"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(PaneHas(fromWindow, "(whisper to " + toName + ") meet me at <b>noon</b>"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(PaneHas(toWindow, "(whisper from " + fromName + ") meet me at <b>noon</b>"),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(PaneHas(fromWindow, "(whisper to " + toName + ") meet me at <b>noon</b>"),
+                                 10000);
         if (keepOpen) {
             QVERIFY(from->extras->Whisper() && from->extras->Whisper()->isVisible());
             // The room's end takes the whisper window along.

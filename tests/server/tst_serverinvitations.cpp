@@ -46,7 +46,9 @@ void TestServerInvitations::initTestCase()
     m_server = std::make_unique<ServerProcess>();
     QCOMPARE(m_server->Admin({"directory", "seed", PARLOMEX_SEED_FILE}).ExitCode, 0);
     QCOMPARE(m_server->Admin({"room", "add", "Open Den", "--subcategory", "Chad"}).ExitCode, 0);
-    QCOMPARE(m_server->Admin({"room", "add", "Shut Den", "--subcategory", "Chad", "--lock", "sesame"}).ExitCode, 0);
+    QCOMPARE(
+        m_server->Admin({"room", "add", "Shut Den", "--subcategory", "Chad", "--lock", "sesame"}).ExitCode,
+        0);
     QCOMPARE(m_server->Admin({"room", "add", "Far Den", "--subcategory", "Ghana"}).ExitCode, 0);
     QVERIFY(m_server->Start());
 }
@@ -70,7 +72,8 @@ std::unique_ptr<TestClient> TestServerInvitations::NewMember(const QString &name
 
 bool TestServerInvitations::Join(TestClient &client, const QString &room, const QString &lockWord)
 {
-    client.Send(u"JoinRoom", {client.View.OwnName, QStringLiteral("Africa"), room, lockWord, QStringLiteral("0")});
+    client.Send(u"JoinRoom",
+                {client.View.OwnName, QStringLiteral("Africa"), room, lockWord, QStringLiteral("0")});
     const bool joined = client.Next(u"RJoinRoom", 2000).has_value();
     client.Clear();
     return joined;
@@ -81,8 +84,12 @@ void TestServerInvitations::invitationReachesTheInvitedMember_data()
     QTest::addColumn<QString>("room");
     QTest::addColumn<QString>("lockWord");
     QTest::addColumn<QString>("lockFlag");
-    QTest::newRow("open room") << "Open Den" << "" << "0";
-    QTest::newRow("locked room: the flag, never the word") << "Shut Den" << "sesame" << "1";
+    QTest::newRow("open room") << "Open Den"
+                               << ""
+                               << "0";
+    QTest::newRow("locked room: the flag, never the word") << "Shut Den"
+                                                           << "sesame"
+                                                           << "1";
 }
 
 void TestServerInvitations::invitationReachesTheInvitedMember()
@@ -107,11 +114,11 @@ void TestServerInvitations::invitationReachesTheInvitedMember()
 
 void TestServerInvitations::invitationRefusals_data()
 {
-    QTest::addColumn<QString>("level");    // the guest's privacy level
-    QTest::addColumn<bool>("listsHost");   // the guest lists the host
+    QTest::addColumn<QString>("level");  // the guest's privacy level
+    QTest::addColumn<bool>("listsHost"); // the guest lists the host
     QTest::addColumn<bool>("blocksHost");
     QTest::addColumn<bool>("hostInRoom");
-    QTest::addColumn<bool>("spoofed");     // field 2 names someone else
+    QTest::addColumn<bool>("spoofed"); // field 2 names someone else
     QTest::addColumn<bool>("arrives");
     QTest::newRow("level 0") << "0" << false << false << true << false << true;
     QTest::newRow("level 1, not listed") << "1" << false << false << true << false << false;
@@ -152,13 +159,14 @@ void TestServerInvitations::invitationRefusals()
 
 void TestServerInvitations::onlineListNamesOnlyContactsShownOnline()
 {
-    const QString owner = Fresh("owner"), shown = Fresh("shown"), hidden = Fresh("hidden"), away = Fresh("away"),
-                  stranger = Fresh("stranger");
+    const QString owner = Fresh("owner"), shown = Fresh("shown"), hidden = Fresh("hidden"),
+                  away = Fresh("away"), stranger = Fresh("stranger");
     for (const QString &contact : {shown, hidden, away})
         QVERIFY(m_server->AddContact(owner, contact));
     auto s = NewMember(shown), h = NewMember(hidden), x = NewMember(stranger);
     QVERIFY(s && h && x);
-    h->SendText(BuildWireMessage(u"makeOfflineStatus", {hidden}) + BuildWireMessage(u"SET_STATUS", {hidden, "INVISIBLE"}));
+    h->SendText(BuildWireMessage(u"makeOfflineStatus", {hidden}) +
+                BuildWireMessage(u"SET_STATUS", {hidden, "INVISIBLE"}));
     QVERIFY(h->Sync());
     auto o = NewMember(owner);
     QVERIFY(o);
@@ -234,7 +242,8 @@ void TestServerInvitations::whisperRefusals()
     QVERIFY(Join(*o, "Open Den"));
     QVERIFY(Join(*t, situation == u"apart" ? "Far Den" : "Open Den"));
 
-    f->Send(u"WhisperUser", {situation == u"spoofed" ? other : from, to, situation == u"blank" ? "  " : "psst"});
+    f->Send(u"WhisperUser",
+            {situation == u"spoofed" ? other : from, to, situation == u"blank" ? "  " : "psst"});
     QVERIFY(f->Sync());
     QVERIFY(t->Sync());
     QVERIFY(t->TakeAll(u"RWhisper").isEmpty());

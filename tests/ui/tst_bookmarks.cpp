@@ -43,7 +43,8 @@ QMimeData *Clipboard(const QString &text, const QString &mozUrl = QString())
     if (!text.isEmpty())
         data->setText(text);
     if (!mozUrl.isEmpty())
-        data->setData("text/x-moz-url", QByteArray(reinterpret_cast<const char *>(mozUrl.utf16()), mozUrl.size() * 2));
+        data->setData("text/x-moz-url",
+                      QByteArray(reinterpret_cast<const char *>(mozUrl.utf16()), mozUrl.size() * 2));
     return data;
 }
 
@@ -129,8 +130,7 @@ private Q_SLOTS:
         QVERIFY(QDir(Path("Favorites/Images")).exists());
         QCOMPARE(TFavoritesForm::TreeLines(*form->FTree), QStringList{"Favorites"});
 
-        std::unique_ptr<QMimeData> clip(
-            Clipboard("ignored", "https://example.org/page\nExample Page"));
+        std::unique_ptr<QMimeData> clip(Clipboard("ignored", "https://example.org/page\nExample Page"));
         form->CaptureFrom(PagePicture(), clip.get());
         QVERIFY(form->CaptureMode());
         QCOMPARE(form->MBut3->text(), QString("ADD"));
@@ -186,10 +186,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("count");
-        QTest::newRow("both") << "Second" << "http://b.example/" << 2;
-        QTest::newRow("no address") << "Second" << "" << 1;
-        QTest::newRow("no name") << "" << "http://b.example/" << 1;
-        QTest::newRow("the current bookmark's name") << "First" << "http://b.example/" << 1;
+        QTest::newRow("both") << "Second"
+                              << "http://b.example/" << 2;
+        QTest::newRow("no address") << "Second"
+                                    << "" << 1;
+        QTest::newRow("no name") << ""
+                                 << "http://b.example/" << 1;
+        QTest::newRow("the current bookmark's name") << "First"
+                                                     << "http://b.example/" << 1;
     }
 
     void addNeedsANewNameAndAnAddress()
@@ -300,12 +304,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mozUrl");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("title");
-        QTest::newRow("browser's address and title") << "" << "https://a.example/x\nThe X" << "https://a.example/x"
+        QTest::newRow("browser's address and title") << ""
+                                                     << "https://a.example/x\nThe X"
+                                                     << "https://a.example/x"
                                                      << "The X";
-        QTest::newRow("an address as text") << " http://b.example/ " << "" << "http://b.example/" << "";
-        QTest::newRow("plain words") << "just some words" << "" << "" << "";
-        QTest::newRow("a local file is no web address") << "file:///etc/passwd" << "" << "" << "";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("an address as text") << " http://b.example/ "
+                                            << ""
+                                            << "http://b.example/"
+                                            << "";
+        QTest::newRow("plain words") << "just some words"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("a local file is no web address") << "file:///etc/passwd"
+                                                        << ""
+                                                        << ""
+                                                        << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
 
     void clipboardAddress()

@@ -9,19 +9,19 @@
 #include "TResForm.h"
 #include "TSetupForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QApplication>
-#include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,8 +131,8 @@ private Q_SLOTS:
         TDM dm(m_folder);
         TResForm res(dm);
         auto *config = new TConfigForm(dm, m_dialogs, &res, &m_shell);
-        QCOMPARE(Pages(*config),
-                 (QStringList{"General", "Audio Setup", "Hotkey & language Setup", "Privacy", "Notifications"}));
+        QCOMPARE(Pages(*config), (QStringList{"General", "Audio Setup", "Hotkey & language Setup", "Privacy",
+                                              "Notifications"}));
         config->PageList->setCurrentRow(3);
         config->show();
         QCOMPARE(config->CurrentPageTitle(), QString("General"));
@@ -222,12 +222,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("before"); // "-" for no file
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QByteArray>("after");  // "-" for no file
+        QTest::addColumn<QByteArray>("after"); // "-" for no file
         QTest::newRow("no file, Save: code 0") << QByteArray("-") << "" << QByteArray("0\r\n");
-        QTest::newRow("Clear then Save deletes the file") << QByteArray("123\r\nCTRL\r\n") << "clear" << QByteArray("-");
+        QTest::newRow("Clear then Save deletes the file")
+            << QByteArray("123\r\nCTRL\r\n") << "clear" << QByteArray("-");
         QTest::newRow("a key without a modifier") << QByteArray("-") << "F5" << QByteArray("116\r\n");
-        QTest::newRow("a key with Shift") << QByteArray("123\r\nCTRL\r\n") << "A+Shift" << QByteArray("65\r\nSHIFT\r\n");
-        QTest::newRow("the modifier kept") << QByteArray("123\r\nALT\r\n") << "F5" << QByteArray("116\r\nALT\r\n");
+        QTest::newRow("a key with Shift")
+            << QByteArray("123\r\nCTRL\r\n") << "A+Shift" << QByteArray("65\r\nSHIFT\r\n");
+        QTest::newRow("the modifier kept")
+            << QByteArray("123\r\nALT\r\n") << "F5" << QByteArray("116\r\nALT\r\n");
     }
 
     void saveWritesTheHotKeyFile()

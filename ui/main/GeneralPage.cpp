@@ -31,7 +31,8 @@ void GeneralPage::Load()
 
 void GeneralPage::Apply()
 {
-    SetAutoLoginLine(CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_dm.ProgramFolder());
+    SetAutoLoginLine(CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                     m_dm.ProgramFolder());
 }
 
 void GeneralPage::ChangePasswordClick()

@@ -59,10 +59,11 @@ QTreeWidgetItem *NewFolder(const QString &text)
 
 LocalTable TFavoritesForm::MakeBookmarkTable()
 {
-    return LocalTable({LocalField::Text(QStringLiteral("Name"), 100), LocalField::Text(QStringLiteral("URL"), 250),
-                       LocalField::Text(QStringLiteral("Descr"), 250), LocalField::Text(QStringLiteral("Img"), 250),
-                       LocalField::Text(QStringLiteral("ID"), 100)},
-                      true);
+    return LocalTable(
+        {LocalField::Text(QStringLiteral("Name"), 100), LocalField::Text(QStringLiteral("URL"), 250),
+         LocalField::Text(QStringLiteral("Descr"), 250), LocalField::Text(QStringLiteral("Img"), 250),
+         LocalField::Text(QStringLiteral("ID"), 100)},
+        true);
 }
 
 QStringList TFavoritesForm::TreeLines(const QTreeWidget &tree)
@@ -101,11 +102,13 @@ QPair<QString, QString> TFavoritesForm::AddressAndTitle(const QMimeData *data)
         return {};
     const auto isWebAddress = [](const QString &text) {
         const QUrl url(text.trimmed(), QUrl::StrictMode);
-        return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+        return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
+               !url.host().isEmpty();
     };
     const QByteArray moz = data->data(QStringLiteral("text/x-moz-url"));
     if (!moz.isEmpty()) {
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(moz.constData()), moz.size() / 2);
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(moz.constData()), moz.size() / 2);
         const QString address = text.section(u'\n', 0, 0).trimmed();
         if (isWebAddress(address))
             return {address, text.section(u'\n', 1, 1).trimmed()};
@@ -209,8 +212,9 @@ TFavoritesForm::TFavoritesForm(TDM &dm, Dialogs &dialogs, Shell &shell, QWidget 
     fields->addWidget(Edit2, 3, 1);
     fields->addWidget(new QLabel(QStringLiteral("Description"), this), 4, 0, Qt::AlignTop);
     fields->addWidget(Memo1, 4, 1);
-    fields->addWidget(new QLabel(QStringLiteral("For Add favorites open browser window and press Ctrl+F12"), this), 5,
-                      0, 1, 2);
+    fields->addWidget(
+        new QLabel(QStringLiteral("For Add favorites open browser window and press Ctrl+F12"), this), 5, 0, 1,
+        2);
     fields->addWidget(MBut3, 6, 0, 1, 2);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(treeColumn, 2);
@@ -239,7 +243,8 @@ void TFavoritesForm::showEvent(QShowEvent *event)
 void TFavoritesForm::FirstShow()
 {
     QDir().mkpath(FolderPath(kImagesFolder));
-    LoadTreeLines(*FTree, ReadTextLines(FolderPath(QStringLiteral("Favorites/tree.dat"))).value_or(QStringList()));
+    LoadTreeLines(*FTree,
+                  ReadTextLines(FolderPath(QStringLiteral("Favorites/tree.dat"))).value_or(QStringList()));
     LoadTableFile(m_table, FolderPath(QStringLiteral("Favorites/base.dat")));
     QTreeWidgetItem *root = FTree->topLevelItem(0);
     root->setExpanded(true);
@@ -334,7 +339,8 @@ void TFavoritesForm::CaptureFrom(const QPixmap &picture, const QMimeData *clipbo
         Edit2->setText(address);
         Edit1->setText(title);
     }
-    Memo1->setPlainText(QStringLiteral("Added: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    Memo1->setPlainText(QStringLiteral("Added: ") +
+                        QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 QString TFavoritesForm::FreeImageName() const

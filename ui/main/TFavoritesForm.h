@@ -71,12 +71,12 @@ public:
     QPushButton *GridDeleteBut;
     QPushButton *GridEditBut;
     QPushButton *GridAddBut;
-    QLabel *FolderLabel; // the selected folder's text, above the fields
-    QLabel *Image2;      // 208 x 158
-    QLineEdit *Edit1;    // Name
-    QLineEdit *Edit2;    // URL
+    QLabel *FolderLabel;   // the selected folder's text, above the fields
+    QLabel *Image2;        // 208 x 158
+    QLineEdit *Edit1;      // Name
+    QLineEdit *Edit2;      // URL
     QPlainTextEdit *Memo1; // Description
-    QPushButton *MBut3;  // "GO" / "ADD"
+    QPushButton *MBut3;    // "GO" / "ADD"
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 TSetupForm::TSetupForm(TDM &dm, TResForm &res, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_dm(dm), m_res(res)
 {
@@ -109,53 +111,38 @@ TSetupForm::TSetupForm(TDM &dm, TResForm &res, QWidget *parent)
 
 int TSetupForm::VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
+    // Qt's keys and the virtual-key codes of Data/hotkey.dat that have no rule below.
+    static constexpr std::array<std::pair<int, int>, 28> keys = {{
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Clear, 12},    {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},
+        {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
+        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},      {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+        {Qt::Key_Select, 41},   {Qt::Key_Execute, 43},  {Qt::Key_Print, 44},    {Qt::Key_Insert, 45},
+        {Qt::Key_Delete, 46},   {Qt::Key_Help, 47},     {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
+    }};
+    static constexpr std::array<std::pair<int, int>, 5> keypad = {{
+        {Qt::Key_Asterisk, 106},
+        {Qt::Key_Plus, 107},
+        {Qt::Key_Minus, 109},
+        {Qt::Key_Period, 110},
+        {Qt::Key_Slash, 111},
+    }};
     if (modifiers.testFlag(Qt::KeypadModifier)) {
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
             return 96 + (qtKey - Qt::Key_0);
-        switch (qtKey) {
-        case Qt::Key_Asterisk: return 106;
-        case Qt::Key_Plus: return 107;
-        case Qt::Key_Minus: return 109;
-        case Qt::Key_Period: return 110;
-        case Qt::Key_Slash: return 111;
-        default: break;
-        }
+        for (const auto &[key, code] : keypad)
+            if (key == qtKey)
+                return code;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return qtKey; // the same codes as the letters and digits themselves
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return 112 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Select: return 41;
-    case Qt::Key_Execute: return 43;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Help: return 47;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    default: return 0;
-    }
+    for (const auto &[key, code] : keys)
+        if (key == qtKey)
+            return code;
+    return 0;
 }
 
 void TSetupForm::showEvent(QShowEvent *event)
@@ -182,8 +169,8 @@ void TSetupForm::showEvent(QShowEvent *event)
 void TSetupForm::FillLanguages()
 {
     LangBox->clear();
-    const QStringList files =
-        QDir(m_dm.ProgramFolder() + Folder::Lang).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(m_dm.ProgramFolder() + Folder::Lang)
+                                  .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString &file : files)
         LangBox->addItem(file.section(u'.', 0, 0));
     LangBox->setCurrentIndex(LangBox->findText(m_dm.Language, Qt::MatchFixedString));

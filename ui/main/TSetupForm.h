@@ -28,7 +28,7 @@ public:
     int HotKeyCode() const { return m_code; }
     void KeyReleased(int virtualKey);
 
-    void SetKeyClick();  // "Set" on the hot-key page
+    void SetKeyClick(); // "Set" on the hot-key page
     void ClearClick();
     void SaveClick();
     void SetLanguageClick(); // "Set" on the language page

@@ -35,7 +35,8 @@ template <typename Window> Window *Present(Window *window)
 
 FavouritesAndInvitations::FavouritesAndInvitations(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell,
                                                    TMainForm &mainWindow, RoomWindows &rooms, QObject *parent)
-    : QObject(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_main(mainWindow), m_rooms(rooms)
+    : QObject(parent), m_dm(dm), m_res(res), m_dialogs(dialogs), m_shell(shell), m_main(mainWindow),
+      m_rooms(rooms)
 {
     Register(dm.Commands());
     connect(&mainWindow, &TMainForm::ManageFavoritesRequested, this, [this] { ShowFavorites(); });
@@ -54,14 +55,15 @@ FavouritesAndInvitations::FavouritesAndInvitations(TDM &dm, TResForm &res, Dialo
 
 FavouritesAndInvitations::~FavouritesAndInvitations()
 {
-    for (QWidget *window : std::initializer_list<QWidget *>{m_favorites, m_invitation, m_inviteList, m_whisper,
-                                                            m_bookmarks})
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_favorites, m_invitation, m_inviteList, m_whisper, m_bookmarks})
         delete window;
 }
 
 void FavouritesAndInvitations::Register(Dispatcher &dispatcher)
 {
-    const auto row = [&](const char16_t *command, Flow (FavouritesAndInvitations::*handler)(const WireMessage &)) {
+    const auto row = [&](const char16_t *command,
+                         Flow (FavouritesAndInvitations::*handler)(const WireMessage &)) {
         dispatcher.Register(QString::fromUtf16(command),
                             [this, handler](const WireMessage &m) { return (this->*handler)(m); });
     };

@@ -35,7 +35,8 @@ public:
     void ShowOutgoing(const QString &contact);
     // The incoming face (the server's Invite): lockFlag "0" means the room has no lock
     // word, and the lock word field is hidden.
-    void ShowIncoming(const QString &inviter, const QString &category, const QString &room, const QString &lockFlag);
+    void ShowIncoming(const QString &inviter, const QString &category, const QString &room,
+                      const QString &lockFlag);
     bool IncomingFace() const { return m_incoming; }
 
     void OkClick();

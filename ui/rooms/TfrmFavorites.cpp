@@ -34,7 +34,8 @@ bool RemoveLastFavoriteLine(QStringList &lines, const QString &owner, const QStr
 }
 
 TfrmFavorites::TfrmFavorites(TDM &dm, Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_dm(dm), m_dialogs(dialogs)
+    : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_dm(dm),
+      m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmFavorites"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,7 +75,8 @@ void TfrmFavorites::showEvent(QShowEvent *event)
 void TfrmFavorites::Reload()
 {
     ListBox1->clear();
-    const QStringList lines = ReadFavoriteLines(m_dm.ProgramFolder() + LocalFile::Favorite).value_or(QStringList());
+    const QStringList lines =
+        ReadFavoriteLines(m_dm.ProgramFolder() + LocalFile::Favorite).value_or(QStringList());
     for (const QString &text : lines) {
         const FavoriteLine line = ParseFavoriteLine(text);
         if (!line.owner.isEmpty() && line.owner == m_dm.OwnName)
@@ -93,7 +95,8 @@ void TfrmFavorites::JoinClick()
     if (!item || !item->isSelected())
         return;
     const FavoriteRoomText room = SplitFavoriteRoomText(item->text());
-    m_dm.SendRequest(u"JoinRoom", {m_dm.OwnName, room.category, room.room, QString(), QStringLiteral("0"), QString()});
+    m_dm.SendRequest(u"JoinRoom",
+                     {m_dm.OwnName, room.category, room.room, QString(), QStringLiteral("0"), QString()});
     close();
 }
 
@@ -101,8 +104,8 @@ void TfrmFavorites::RemoveClick()
 {
     QListWidgetItem *item = ListBox1->currentItem();
     if (!item || !item->isSelected()) {
-        m_dialogs.Show(Dialogs::Kind::Message, QStringLiteral("Please Select a room to remove from Favorites List"),
-                       this);
+        m_dialogs.Show(Dialogs::Kind::Message,
+                       QStringLiteral("Please Select a room to remove from Favorites List"), this);
         return;
     }
     const QString room = item->text();

@@ -11,9 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmWhisper::TfrmWhisper(TDM &dm, Dialogs &dialogs, const QString &recipient, const QString &room, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_dm(dm), m_dialogs(dialogs),
-      m_room(room)
+TfrmWhisper::TfrmWhisper(TDM &dm, Dialogs &dialogs, const QString &recipient, const QString &room,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_dm(dm),
+      m_dialogs(dialogs), m_room(room)
 {
     setObjectName(QStringLiteral("frmWhisper"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -16,7 +16,8 @@ class TfrmWhisper : public QWidget
     Q_OBJECT
 
 public:
-    TfrmWhisper(TDM &dm, Dialogs &dialogs, const QString &recipient, const QString &room, QWidget *parent = nullptr);
+    TfrmWhisper(TDM &dm, Dialogs &dialogs, const QString &recipient, const QString &room,
+                QWidget *parent = nullptr);
 
     QString Recipient() const;
     // The room whose window opened it (that window closes it when it goes).
@@ -30,7 +31,7 @@ public:
     QPlainTextEdit *whText;
     QPushButton *SendBut;
     QPushButton *CloseBut;
-    QCheckBox *chkKeepOpen;     // "Keep Whisper Window Open"
+    QCheckBox *chkKeepOpen;      // "Keep Whisper Window Open"
     QCheckBox *chkWhisperAdmins; // "Whisper Admins": no whisper to admins exists, so it stays disabled
 
 private:
