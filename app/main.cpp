@@ -4,6 +4,7 @@
 #include "ContactWindows.h"
 #include "ConversationWindows.h"
 #include "DesktopShell.h"
+#include "FavouritesAndInvitations.h"
 #include "MessageBoxDialogs.h"
 #include "ParlomexVersion.h"
 #include "PasswordStore.h"
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
                       [&directory](const QString &room) { return directory.ListsAsFavourite(room); });
     // The staff's support panel and command window.
     StaffWindows staff(dm, dialogs, window);
+    // Favourite rooms, invitations, whispers and web bookmarks.
+    FavouritesAndInvitations favourites(dm, resources, dialogs, shell, window, rooms);
 
     QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
                      [&window] { window.ShowWindow(); });

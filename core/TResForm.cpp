@@ -67,6 +67,14 @@ TResForm::~TResForm()
     m_dm.HotKeyRegistered = false;
 }
 
+bool TResForm::SetPushToTalkKey(const HotKeySetting &setting)
+{
+    m_hotKey->Unregister();
+    m_hotKeyRegistered = setting.virtualKey != 0 && m_hotKey->Register(setting);
+    m_dm.HotKeyRegistered = m_hotKeyRegistered;
+    return m_hotKeyRegistered;
+}
+
 QPixmap TResForm::Rendered(const QString &resource, int width, int height) const
 {
     const QString key = resource + u'@' + QString::number(width) + u'x' + QString::number(height);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class HotKeyBackend;
+struct HotKeySetting;
 class QSoundEffect;
 class SmtpClient;
 class TDM;
@@ -102,6 +103,9 @@ public:
     SmtpClient *Smtp() const { return m_smtp; }
 
     bool HotKeyRegistered() const { return m_hotKeyRegistered; }
+    // The setup window's "Save": releases the key held now, then registers this one
+    // (code 0: none). True when a key is registered afterwards.
+    bool SetPushToTalkKey(const HotKeySetting &setting);
 
 Q_SIGNALS:
     // The push-to-talk hot key was pressed.

@@ -84,6 +84,11 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                    [this](qint64 fromId, qint64 toId) {
                        return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Message);
                    }),
+      m_invites(m_sessions, m_roomDirectory,
+                [this](qint64 fromId, qint64 toId) {
+                    return m_privacy.MayContact(fromId, toId, PrivacyService::Contact::Invitation);
+                }),
+      m_whispers(settings, m_sessions, m_roomDirectory),
       m_hasher(settings.HashOpsLimit, settings.HashMemLimit, settings.HashThreads),
       m_logins(settings, store, m_contactStore, m_hasher, m_sessions, m_presence, m_clock, this,
                [this](quint64 id) { return FindOpen(id); })
@@ -338,6 +343,10 @@ void ChatServer::RegisterCommands()
     Register(QStringLiteral("VCapFrom"), false, true, bind(&m_videoRelay, &VideoRelay::VCapFrom));
     Register(QStringLiteral("PrivVCapON"), false, true, bind(&m_videoRelay, &VideoRelay::PrivVCapOn));
     Register(QStringLiteral("PrivVCapOFF"), false, true, bind(&m_videoRelay, &VideoRelay::PrivVCapOff));
+    // Invitations and whispers.
+    RegisterOwnNameAt(QStringLiteral("Invite"), 2, bind(&m_invites, &InviteService::Invite));
+    Register(QStringLiteral("ViewCOnlineList"), false, true, bind(&m_invites, &InviteService::ViewOnlineList));
+    Register(QStringLiteral("WhisperUser"), false, true, bind(&m_whispers, &WhisperService::WhisperUser));
 }
 
 void ChatServer::Deliver(std::vector<LinkEvent> &delivered)

@@ -7,6 +7,7 @@
 #include "FileOfferService.h"
 #include "FindService.h"
 #include "HeldMessageDelivery.h"
+#include "InviteService.h"
 #include "PrivacyService.h"
 #include "ProfileService.h"
 #include "LiveDirectory.h"
@@ -29,6 +30,7 @@
 #include "RoomService.h"
 #include "VideoRelay.h"
 #include "VoiceRelay.h"
+#include "WhisperService.h"
 
 #include "net/LinkMailbox.h"
 #include "net/LinkOutbox.h"
@@ -141,6 +143,8 @@ private:
     StaffService m_staff;
     ComplaintService m_complaints;
     VideoRelay m_videoRelay;
+    InviteService m_invites;
+    WhisperService m_whispers;
     PasswordHasher m_hasher; // after the services: its workers are waited for first
     LoginService m_logins;
 };

@@ -127,14 +127,39 @@ private Q_SLOTS:
         QVERIFY(!AddFavoriteRoom("General(Lobby)", "ann", m_folder)); // no file, no line
         QVERIFY(!QFile::exists(path));
 
-        QVERIFY(WriteTextLines(path, {"1", " ann" + sep + "General(Lobby) "}));
+        QVERIFY(WriteFavoriteLines(path, {"1", " ann" + sep + "General(Lobby) "}));
         QVERIFY(!AddFavoriteRoom(" General(Lobby)", "ann", m_folder)); // the same, blanks aside
         QVERIFY(AddFavoriteRoom("General(Lobby)", "bob", m_folder));   // another account
         QVERIFY(AddFavoriteRoom("Music(Jazz)", "ann", m_folder));
-        QCOMPARE(ReadTextLines(path),
+        QCOMPARE(ReadFavoriteLines(path),
                  QStringList({"1", " ann" + sep + "General(Lobby) ", "bob" + sep + "General(Lobby)",
                               "ann" + sep + "Music(Jazz)"}));
-        QVERIFY(ReadAll(path).contains("ann\xc3\xa6Music(Jazz)\r\n")); // the separator is written as UTF-8
+        // The separator is the one byte 0xE6; the rest of the line is UTF-8.
+        QVERIFY(ReadAll(path).contains("ann\xe6Music(Jazz)\r\n"));
+    }
+
+    void favoriteLineBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("room");
+        const QString sun = QString::fromUtf8("\xe6\x97\xa5"); // U+65E5, whose UTF-8 starts with 0xE6
+        QTest::newRow("plain") << QByteArray("ann\xe6General(Lobby)") << "ann" << "General(Lobby)";
+        QTest::newRow("blanks trimmed") << QByteArray(" ann \xe6 General(Lobby) ") << "ann" << "General(Lobby)";
+        QTest::newRow("a character that starts with the byte")
+            << QByteArray("ann\xe6\x97\xa5\xe6M\xc3\xbcsic(Jazz)") << "ann" + sun << QString::fromUtf8("M\xc3\xbcsic(Jazz)");
+        QTest::newRow("no separator: the switch line") << QByteArray("1") << "" << "";
+    }
+
+    void favoriteLineBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, owner);
+        QFETCH(QString, room);
+        const QString line = DecodeFavoriteLine(bytes);
+        QCOMPARE(ParseFavoriteLine(line).owner, owner);
+        QCOMPARE(ParseFavoriteLine(line).room, room);
+        QCOMPARE(EncodeFavoriteLine(line), bytes); // written back byte for byte
     }
 
     void favoriteRoomNeverTakesTheAutoLoginLine()
@@ -142,7 +167,7 @@ private Q_SLOTS:
         const QString path = m_folder + "Data/favorite.dat";
         QVERIFY(WriteTextLines(path, {}));
         QVERIFY(AddFavoriteRoom("General(Lobby)", "ann", m_folder));
-        QCOMPARE(ReadTextLines(path),
+        QCOMPARE(ReadFavoriteLines(path),
                  QStringList({"0", "ann" + QString(FavoriteSeparator) + "General(Lobby)"}));
     }
 };

@@ -548,7 +548,7 @@ private Q_SLOTS:
         TConfigForm *config = c->windows->ConfigForm();
         QVERIFY(config && config->isVisible());
         QCOMPARE(config->windowTitle(), QStringLiteral("Parlomex Settings and Preferences"));
-        QCOMPARE(config->CurrentPageTitle(), QStringLiteral("Privacy"));
+        QCOMPARE(config->CurrentPageTitle(), QStringLiteral("General"));
         PrivacyPage *privacy = config->Privacy();
         QVERIFY(QTest::qWaitFor([&] { return ListTexts(privacy->BlockedList).size() == 2; }, 10000));
         QCOMPARE(ListTexts(privacy->BlockedList), (QStringList{"bob", "dave"}));

@@ -122,7 +122,7 @@ TAddForm *ContactWindows::ShowAddForm()
 TConfigForm *ContactWindows::ShowConfigForm()
 {
     if (!m_configForm)
-        m_configForm = new TConfigForm(m_dm, m_dialogs);
+        m_configForm = new TConfigForm(m_dm, m_dialogs, &m_res, &m_shell);
     return Present(m_configForm.data());
 }
 

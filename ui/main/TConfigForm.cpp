@@ -2,6 +2,8 @@
 
 #include "AudioSetupPage.h"
 #include "EchoButtons.h"
+#include "GeneralPage.h"
+#include "HotkeyLanguagePage.h"
 #include "NotificationsPage.h"
 #include "PrivacyPage.h"
 #include "TDM.h"
@@ -16,7 +18,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
+TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent) : TConfigForm(dm, dialogs, nullptr, nullptr, parent)
+{
+}
+
+TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, TResForm *res, Shell *shell, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -53,13 +59,17 @@ TConfigForm::TConfigForm(TDM &dm, Dialogs &dialogs, QWidget *parent)
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 
+    m_general = new GeneralPage(dm, shell, this);
+    AddPage(QStringLiteral("General"), m_general, [this] { m_general->Apply(); });
+    m_audio = new AudioSetupPage(dm.Preferences, this);
+    AddPage(QStringLiteral("Audio Setup"), m_audio, [this] { m_audio->Apply(); });
+    AddEchoButtons(dm, dialogs);
+    m_hotkey = new HotkeyLanguagePage(dm, res, this);
+    AddPage(QStringLiteral("Hotkey & language Setup"), m_hotkey);
     m_privacy = new PrivacyPage(dm, dialogs, this);
     AddPage(QStringLiteral("Privacy"), m_privacy, [this] { m_privacy->Apply(); });
     m_notifications = new NotificationsPage(dm.Preferences, this);
     AddPage(QStringLiteral("Notifications"), m_notifications, [this] { m_notifications->Apply(); });
-    m_audio = new AudioSetupPage(dm.Preferences, this);
-    AddPage(QStringLiteral("Audio Setup"), m_audio, [this] { m_audio->Apply(); });
-    AddEchoButtons(dm, dialogs);
 
     resize(620, 440);
     setFixedSize(size());
@@ -90,6 +100,7 @@ void TConfigForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     PageList->setCurrentRow(0);
+    m_general->Load();
     m_privacy->RequestState();
     m_notifications->Load();
     m_audio->Load();

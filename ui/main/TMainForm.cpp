@@ -661,13 +661,7 @@ void TMainForm::WriteAutoLoginLine(bool on)
 {
     const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
     m_dm.AutoLogin = value;
-    const QString path = m_dm.ProgramFolder() + LocalFile::Favorite;
-    QStringList lines = ReadTextLines(path).value_or(QStringList{});
-    if (lines.isEmpty())
-        lines << value;
-    else
-        lines[0] = value;
-    WriteTextLines(path, lines);
+    SetAutoLoginLine(value, m_dm.ProgramFolder());
 }
 
 void TMainForm::secondTimerTimer()

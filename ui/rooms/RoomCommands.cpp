@@ -242,6 +242,7 @@ RoomCommands::Flow RoomCommands::RWhisperSuccess(const WireMessage &m)
 {
     if (TChatForm *window = m_rooms.CurrentWindow())
         window->ChatPane->ShowWhisperSuccess(m.Field(1));
+    Q_EMIT m_rooms.WhisperSent();
     return Flow::Next;
 }
 

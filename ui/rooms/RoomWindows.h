@@ -66,6 +66,8 @@ public:
 Q_SIGNALS:
     // A window was made (for tests and for later features that attach to it).
     void WindowCreated(TChatForm *window);
+    // RWhisperSuccess arrived: the whisper window may close.
+    void WhisperSent();
 
 private:
     TDM &m_dm;

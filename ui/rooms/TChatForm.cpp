@@ -116,7 +116,7 @@ TChatForm::TChatForm(TDM &dm, TResForm &res, Dialogs &dialogs, Shell &shell, Con
     RoomStatusAction = RoomToolBar->addAction(QStringLiteral("Room status"), this, &TChatForm::RoomStatusClick);
     AddFavoriteAction =
         RoomToolBar->addAction(QStringLiteral("Add room to favorites"), this, &TChatForm::AddFavoriteClick);
-    // The favourite-rooms window does not exist yet.
+    // Enabled by the favourites' controller when it attaches to the window.
     ManageFavoritesAction = RoomToolBar->addAction(QStringLiteral("Room manage Favorites"));
     ManageFavoritesAction->setEnabled(false);
     RoomCloseAction = RoomToolBar->addAction(QStringLiteral("Room close"), this, &TChatForm::RoomCloseClick);
@@ -266,7 +266,8 @@ void TChatForm::BuildListMenu()
     ViewProfileItem = ListMenu->addAction(QStringLiteral("View Profile"), this, &TChatForm::ViewProfileClick);
     AddBuddyItem = ListMenu->addAction(QStringLiteral("Add To Buddy List"), this, &TChatForm::AddBuddyClick);
     ViewWebCamItem = ListMenu->addAction(QStringLiteral("&View WebCam"), this, &TChatForm::ViewWebCame1Click);
-    // Whispers and invitations come with their windows.
+    // Whispers and invitations are enabled by the favourites' controller when it
+    // attaches to the window.
     WhisperItem = ListMenu->addAction(QStringLiteral("&Whisper"));
     WhisperItem->setEnabled(false);
     InviteFriendItem = ListMenu->addAction(QStringLiteral("Invite Friend...."));
