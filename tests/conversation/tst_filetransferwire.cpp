@@ -1,3 +1,4 @@
+#include "FileOfferLinks.h"
 #include "TSFileClient.h"
 #include "TSFileMessages.h"
 #include "TSFileServer.h"
@@ -8,6 +9,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <memory>
 
@@ -90,6 +94,51 @@ private Q_SLOTS:
         QCOMPARE(message->Command, command);
         QCOMPARE(message->Fields, fields + QStringList{QString()});
         QVERIFY(reader.TakeRest().isEmpty());
+    }
+
+    // An offer's link carries any sender and file name through the transcript's HTML and
+    // the click's URL back to the same two names, and the link text the window removes
+    // is in the offer line; the shown text is the name itself, with no markup from it.
+    void offerLinksCarryAnyName_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "bob" << "report.pdf";
+        QTest::newRow("quotes, markup, separators")
+            << "bob" << QStringLiteral("a b@c#d%e\"f'<b>g</b>&amp;.txt");
+        QTest::newRow("sender with @ and #") << "x@y#z" << "B).txt";
+        QTest::newRow("beyond ASCII") << QStringLiteral("Юля") << QStringLiteral("отчёт ®.doc");
+    }
+
+    void offerLinksCarryAnyName()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, fileName);
+        const QString line = FileOfferLinks::OfferLine(sender, fileName, QStringLiteral("68.36kB"));
+        QCOMPARE(line.count(QStringLiteral("<a href=")), 2);
+        QVERIFY(line.toUpper().contains(FileOfferLinks::SaveLink(sender, fileName).toUpper()));
+        QVERIFY(line.toUpper().contains(FileOfferLinks::CancelLink(sender).toUpper()));
+        if (fileName == u"report.pdf")
+            QVERIFY(line.contains(QStringLiteral("href=\"SAVEFILE#bob@report.pdf\"")));
+
+        QTextDocument document;
+        document.setHtml(line);
+        QCOMPARE(document.toPlainText(),
+                 QStringLiteral("Incoming file transfer. File %1 (68.36kB).\nYou can Save as... or Cancel").arg(fileName));
+        QStringList hrefs;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor() && !hrefs.contains(it.fragment().charFormat().anchorHref()))
+                    hrefs << it.fragment().charFormat().anchorHref();
+        QCOMPARE(hrefs.size(), 2);
+        // As the transcript reports a click: the href made a URL.
+        const std::optional<FileOfferLinks::SaveOffer> save =
+            FileOfferLinks::ParseSave(QUrl(hrefs[0]).toString(QUrl::FullyEncoded));
+        QVERIFY(save);
+        QCOMPARE(save->sender, sender);
+        QCOMPARE(save->fileName, fileName);
+        QCOMPARE(FileOfferLinks::ParseCancel(QUrl(hrefs[1]).toString(QUrl::FullyEncoded)), std::optional<QString>(sender));
+        QVERIFY(!FileOfferLinks::ParseSave(QUrl(hrefs[1]).toString(QUrl::FullyEncoded)));
     }
 
     // The receiver answers SRReady after File, POK whenever more than 32,767 bytes came
