@@ -4,6 +4,7 @@
 #include "FileHelpers.h"
 #include "RoomTextChat.h"
 #include "RoomUserView.h"
+#include "LocalFiles.h"
 #include "RoomWindowPeer.h"
 #include "TMsgForm.h"
 #include "WebPane.h"
@@ -677,7 +678,8 @@ private Q_SLOTS:
         const QString file = p.Dm().ProgramFolder() + "Data/favorite.dat";
         window->AddFavoriteAction->trigger();
         QCOMPARE(p.client->dialogs.Texts(), QStringList{"Room had been added successfully"});
-        QVERIFY(ReadTextLines(file).value_or(QStringList{}).join('\n').contains(QString("ann") + QChar(0x00E6) + "General(Lobby)"));
+        QVERIFY(ReadFavoriteLines(file).value_or(QStringList{}).contains(QString("ann") + QChar(0x00E6) + "General(Lobby)"));
+        // Without the favourites' controller the window cannot open the favourites.
         QVERIFY(!window->ManageFavoritesAction->isEnabled());
     }
 };
