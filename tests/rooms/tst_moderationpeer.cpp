@@ -592,6 +592,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!r.Moderation().OwnerPanel());
     }
 
+    void ownerPanelFollowsTheRoomAskedFor()
+    {
+        Room r;
+        QVERIFY(r.Start("0", "1"));
+        TChatForm *den = r.p.Join("Den", "General", "1");
+        QVERIFY(den);
+        r.Broadcast("RcheckRoomAdmin", {"ann", "Lobby", "Room Owner", "General"});
+        r.Broadcast("RGetBlackList", {"spammer"});
+        TRoomAdminPanel *panel = r.Moderation().OwnerPanel();
+        QCOMPARE(panel->lstBan->count(), 1);
+        r.p.Sent();
+
+        // Asked for the other room while open: that room's lists, from empty.
+        QTest::mouseClick(den->btnRoomControlPanel, Qt::LeftButton);
+        r.Broadcast("RcheckRoomAdmin", {"ann", "Den", "Room Owner", "General"});
+        QCOMPARE(r.Moderation().OwnerPanel(), panel);
+        QCOMPARE(panel->Room(), QString("Den"));
+        QCOMPARE(panel->lstBan->count(), 0);
+        const QStringList sent = r.p.Sent();
+        QCOMPARE(sent.first(), QString("checkRoomAdmin[ann|Den|General]"));
+        QVERIFY(sent.contains("banList[Den]"));
+        // Leaving the Lobby leaves the Den's panel open.
+        r.window->close();
+        QVERIFY(r.p.Handled());
+        QVERIFY(r.Moderation().OwnerPanel() && panel->isVisible());
+    }
+
     void ownerPanelRefusedToMembers()
     {
         Room r;

@@ -182,16 +182,20 @@ void TRoomAdminPanel::SetRoomName(const QString &room)
 
 void TRoomAdminPanel::Open(const QString &room, const QString &category, const QString &roleText, bool owner)
 {
+    const bool sameRoom = room == m_room;
     m_room = room;
     m_category = category;
     m_roleText = roleText;
     m_owner = owner;
-    if (isVisible()) {
-        raise();
-        activateWindow();
+    if (!isVisible()) {
+        show();
         return;
     }
-    show();
+    // Open already: for another room it starts over with that room's lists.
+    if (!sameRoom)
+        Fill();
+    raise();
+    activateWindow();
 }
 
 void TRoomAdminPanel::showEvent(QShowEvent *event)
@@ -199,6 +203,13 @@ void TRoomAdminPanel::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    Fill();
+}
+
+void TRoomAdminPanel::Fill()
+{
+    for (QListWidget *list : {listAdmin, listSuper, lstRedDot, listBounce, lstBan})
+        list->clear();
     ApplyRole();
     SelectAction(RemoveRedDot);
     SendListRequests(false);

@@ -102,6 +102,8 @@ protected:
 private:
     QWidget *BuildListsPage();
     QWidget *BuildSettingsPage();
+    // The lists emptied and asked for, the actions the role allows.
+    void Fill();
     void ApplyRole();
     void SendListRequests(bool refresh);
     void SendSuperAdminRequest(const QString &role);
