@@ -312,6 +312,10 @@ void TChatForm::FollowRestrictions()
         SetTalkButton(m_floor.MicGranted);
     }
 
+    // A barred webcam stops at once rather than waiting for the server to drop it.
+    if (video)
+        StopPublishing();
+
     // Only the first room window plays and shows media; the others keep theirs hidden.
     if (!m_state.FirstRoom)
         return;
