@@ -106,6 +106,9 @@ void TestServerStorage::initTestCase()
     m_server = std::make_unique<ServerProcess>();
     m_server->SetSetting(QStringLiteral("database/log_statements"), 1);
     m_server->SetSetting(QStringLiteral("private/message_burst"), 1000);
+    // The directory's periodic re-read is a statement of its own that could fall between
+    // a test's marks; these tests make no administration changes to re-read.
+    m_server->SetSetting(QStringLiteral("rooms/reload_seconds"), 3600);
     QVERIFY(m_server->Start());
 }
 
