@@ -114,14 +114,14 @@ QString ServerSettings::FileName(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("parlomexd.ini"));
 }
 
-ServerSettings ServerSettings::Load(const QString &dataDir)
+ServerSettings ServerSettings::Load(const QString &dataDir, const QString &configFile)
 {
     ServerSettings settings;
     settings.HashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     settings.HashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
-    const QString fileName = FileName(dataDir);
-    const bool exists = QFile::exists(fileName);
+    const QString fileName = configFile.isEmpty() ? FileName(dataDir) : configFile;
+    const bool exists = !configFile.isEmpty() || QFile::exists(fileName);
     QSettings file(fileName, QSettings::IniFormat);
     if (!exists) {
         ForEachKey(settings, [&](QStringView key, const auto &value) {
