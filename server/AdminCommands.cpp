@@ -89,7 +89,7 @@ bool AdminCommands::OpenStore()
         Fail(error);
         return false;
     }
-    m_settings = std::make_unique<ServerSettings>(ServerSettings::Load(m_dataDir));
+    m_settings = std::make_unique<ServerSettings>(ServerSettings::Load(m_dataDir, m_configFile));
     m_database = std::make_unique<Database>();
     if (!m_database->Open(m_dataDir)) {
         Fail(QStringLiteral("cannot open the database: %1").arg(m_database->Error()));
@@ -132,23 +132,36 @@ int AdminCommands::ComplaintList()
     return 0;
 }
 
+QStringList AdminCommands::OptionsOf(const QString &command)
+{
+    QStringList options{QStringLiteral("data-dir"), QStringLiteral("config")};
+    if (command == u"account add")
+        options << QStringLiteral("level") << QStringLiteral("country") << QStringLiteral("sex") << QStringLiteral("age");
+    else if (command == u"account set")
+        options << QStringLiteral("country") << QStringLiteral("sex") << QStringLiteral("age");
+    else if (command == u"banner add")
+        options << QStringLiteral("seconds") << QStringLiteral("link") << QStringLiteral("picture");
+    else if (DirectoryAdmin::Handles(command))
+        options << DirectoryAdmin::OptionsOf(command);
+    return options;
+}
+
 int AdminCommands::Run(const CommandLine &line)
 {
     const QStringList &words = line.Words;
     const QString command = words.value(0) + u' ' + words.value(1);
-    const QStringList common{QStringLiteral("data-dir")};
-    auto expect = [&](qsizetype count, const QStringList &options = {}) {
+    m_configFile = line.Option(QStringLiteral("config"));
+    auto expect = [&](qsizetype count) {
         if (words.size() != count)
             return QStringLiteral("%1 takes %2 argument(s); see --help")
                 .arg(command.trimmed())
                 .arg(count - 2);
-        return line.CheckOptions(common + options);
+        return line.CheckOptions(OptionsOf(command));
     };
 
     QString problem;
     if (command == u"account add") {
-        problem = expect(3, {QStringLiteral("level"), QStringLiteral("country"), QStringLiteral("sex"),
-                             QStringLiteral("age")});
+        problem = expect(3);
         if (problem.isEmpty())
             return OpenStore() ? AccountAdd(line) : 1;
     } else if (command == u"account import") {
@@ -176,11 +189,11 @@ int AdminCommands::Run(const CommandLine &line)
         if (problem.isEmpty())
             return OpenStore() ? TickerAdd(words.at(2)) : 1;
     } else if (command == u"account set") {
-        problem = expect(3, {QStringLiteral("country"), QStringLiteral("sex"), QStringLiteral("age")});
+        problem = expect(3);
         if (problem.isEmpty())
             return OpenStore() ? AccountSet(line) : 1;
     } else if (command == u"banner add") {
-        problem = expect(3, {QStringLiteral("seconds"), QStringLiteral("link"), QStringLiteral("picture")});
+        problem = expect(3);
         if (problem.isEmpty())
             return OpenStore() ? BannerAdd(line) : 1;
     } else if (command == u"complaint list") {
@@ -192,7 +205,7 @@ int AdminCommands::Run(const CommandLine &line)
         if (problem.isEmpty())
             return OpenStore() ? NewsAdd(words.at(2)) : 1;
     } else if (DirectoryAdmin::Handles(command)) {
-        problem = line.CheckOptions(common + DirectoryAdmin::OptionsOf(command));
+        problem = line.CheckOptions(OptionsOf(command));
         if (problem.isEmpty()) {
             if (!OpenStore())
                 return 1;

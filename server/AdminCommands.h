@@ -22,6 +22,8 @@ public:
 
     // The exit status: 0 on success, 1 with one line on err otherwise.
     int Run(const CommandLine &line);
+    // The options a command takes, --data-dir and --config among them.
+    static QStringList OptionsOf(const QString &command);
 
 private:
     int AccountAdd(const CommandLine &line);
@@ -42,6 +44,7 @@ private:
     int Fail(const QString &reason);
 
     QString m_dataDir;
+    QString m_configFile; // empty: DIR/parlomexd.ini
     QTextStream &m_in;
     QTextStream &m_out;
     QTextStream &m_err;

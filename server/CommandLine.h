@@ -14,7 +14,6 @@ struct CommandLine
     QString Error;
 
     static CommandLine Parse(const QStringList &arguments);
-    static QString Usage();
 
     QString Option(const QString &name, const QString &fallback = {}) const
     {

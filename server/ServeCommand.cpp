@@ -51,13 +51,18 @@ int Fail(const QString &reason)
 
 } // namespace
 
+QStringList ServeOptions()
+{
+    return {QStringLiteral("data-dir"),   QStringLiteral("config"),     QStringLiteral("listen"),
+            QStringLiteral("port"),       QStringLiteral("voice-port"), QStringLiteral("video-port"),
+            QStringLiteral("web-port")};
+}
+
 int RunServe(const CommandLine &line, const QString &dataDir)
 {
     if (line.Words.size() != 1)
         return Fail(QStringLiteral("serve takes no arguments; see --help"));
-    const QString optionProblem =
-        line.CheckOptions({QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("port"),
-                           QStringLiteral("voice-port"), QStringLiteral("video-port"), QStringLiteral("web-port")});
+    const QString optionProblem = line.CheckOptions(ServeOptions());
     if (!optionProblem.isEmpty())
         return Fail(optionProblem);
 
@@ -74,7 +79,7 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     QString error;
     if (!DataFolder::Prepare(dataDir, &error))
         return Fail(error);
-    const ServerSettings settings = ServerSettings::Load(dataDir);
+    const ServerSettings settings = ServerSettings::Load(dataDir, line.Option(QStringLiteral("config")));
     const std::optional<quint16> webPort =
         Port(line, QStringLiteral("web-port"), quint16(qBound(0, settings.WebPort, 65535)));
     if (!webPort)

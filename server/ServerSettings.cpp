@@ -114,14 +114,14 @@ QString ServerSettings::FileName(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("parlomexd.ini"));
 }
 
-ServerSettings ServerSettings::Load(const QString &dataDir)
+ServerSettings ServerSettings::Load(const QString &dataDir, const QString &configFile)
 {
     ServerSettings settings;
     settings.HashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     settings.HashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
-    const QString fileName = FileName(dataDir);
-    const bool exists = QFile::exists(fileName);
+    const QString fileName = configFile.isEmpty() ? FileName(dataDir) : configFile;
+    const bool exists = !configFile.isEmpty() || QFile::exists(fileName);
     QSettings file(fileName, QSettings::IniFormat);
     if (!exists) {
         ForEachKey(settings, [&](QStringView key, const auto &value) {
@@ -135,6 +135,12 @@ ServerSettings ServerSettings::Load(const QString &dataDir)
     }
     ForEachKey(settings, [&](QStringView key, auto &value) { Read(file, key, value); });
 
+    // 0 stands for libsodium's interactive limits, as the file says; taken as a number
+    // it would give the weakest hashes the floor below allows.
+    if (settings.HashOpsLimit == 0)
+        settings.HashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    if (settings.HashMemLimit == 0)
+        settings.HashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     // Hashing below libsodium's floor would fail every new password.
     settings.HashOpsLimit = qMax<unsigned long long>(settings.HashOpsLimit, crypto_pwhash_OPSLIMIT_MIN);
     settings.HashMemLimit = qMax<std::size_t>(settings.HashMemLimit, crypto_pwhash_MEMLIMIT_MIN);

@@ -150,7 +150,9 @@ struct ServerSettings
     std::size_t HashMemLimit = 0;
     int HashThreads = 0; // 0: one per processor
 
-    // Reads DIR/parlomexd.ini, writing it first when it does not exist.
-    static ServerSettings Load(const QString &dataDir);
+    // Reads DIR/parlomexd.ini, writing it first when it does not exist; or, when
+    // configFile is given, that file alone, which is never written (a packaged
+    // server's lives in /etc, read-only to the service).
+    static ServerSettings Load(const QString &dataDir, const QString &configFile = {});
     static QString FileName(const QString &dataDir);
 };

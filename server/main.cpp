@@ -1,9 +1,11 @@
 #include "AdminCommands.h"
+#include "CommandHelp.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "ServeCommand.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -21,14 +23,33 @@ int main(int argc, char *argv[])
     }
 
     const CommandLine line = CommandLine::Parse(QCoreApplication::arguments().mid(1));
-    if (line.Help) {
-        out << CommandLine::Usage();
+    if (line.Help || line.Words.value(0) == u"help") {
+        const QStringList topic = line.Words.value(0) == u"help" ? line.Words.mid(1) : line.Words;
+        const QString help = topic.isEmpty() ? CommandHelp::Usage() : CommandHelp::HelpOn(topic);
+        if (help.isEmpty()) {
+            err << "parlomexd: no command \"" << topic.join(u' ') << "\"; see --help" << Qt::endl;
+            return 1;
+        }
+        out << help;
         return 0;
     }
     if (!line.Error.isEmpty() || line.Words.isEmpty()) {
         err << "parlomexd: " << (line.Error.isEmpty() ? QStringLiteral("no command; see --help") : line.Error)
             << Qt::endl;
         return 1;
+    }
+    if (!CommandHelp::Find(line.Words)) {
+        err << "parlomexd: unknown command \"" << line.Words.join(u' ') << "\"; see --help" << Qt::endl;
+        return 1;
+    }
+    // A settings file named on the command line is the administrator's: a wrong name
+    // must not quietly leave the server on its defaults.
+    if (line.Options.contains(QStringLiteral("config"))) {
+        const QFileInfo config(line.Option(QStringLiteral("config")));
+        if (!config.isFile() || !config.isReadable()) {
+            err << "parlomexd: cannot read the settings file " << config.filePath() << Qt::endl;
+            return 1;
+        }
     }
 
     const QString dataDir = line.Option(QStringLiteral("data-dir"), DataFolder::Default());

@@ -1,7 +1,10 @@
 #include "ServerProcess.h"
 #include "TestClient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QTest>
 
@@ -18,6 +21,7 @@ private Q_SLOTS:
     void serveCommandLine_data();
     void serveCommandLine();
     void settingsFileIsWrittenWithDefaults();
+    void zeroHashCostMeansInteractive();
 };
 
 void TestServerAdmin::commands_data()
@@ -186,6 +190,28 @@ void TestServerAdmin::settingsFileIsWrittenWithDefaults()
     QCOMPARE(ini.value("limits/max_frame_bytes").toString(), QString("1048576"));
     QCOMPARE(ini.value("passwords/opslimit").toString(), QString("2"));        // Argon2id interactive
     QCOMPARE(ini.value("passwords/memlimit").toString(), QString("67108864")); // 64 MiB
+}
+
+// The settings file documents 0 as libsodium's interactive limits; an account made
+// with it must not get the weakest hash the floor allows.
+void TestServerAdmin::zeroHashCostMeansInteractive()
+{
+    ServerProcess folder;
+    QCOMPARE(folder.Admin({"account", "list"}).ExitCode, 0); // writes the settings file
+    folder.SetSetting("passwords/opslimit", 0);
+    folder.SetSetting("passwords/memlimit", 0);
+    QVERIFY(folder.AddAccount("alice", "secret1"));
+    QString hash;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(QDir(folder.DataDir()).filePath(QStringLiteral("parlomexd.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT password_hash FROM accounts WHERE name = 'alice'")) && query.next());
+        hash = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,")), qPrintable(hash));
 }
 
 QTEST_GUILESS_MAIN(TestServerAdmin)
