@@ -17,6 +17,9 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"handshake/client_text", s.ClientHandshake);
     visit(u"handshake/server_text", s.ServerHandshake);
     visit(u"handshake/timeout_seconds", s.HandshakeTimeoutSeconds);
+    visit(u"tls/enabled", s.TlsEnabled);
+    visit(u"tls/certificate", s.TlsCertificate);
+    visit(u"tls/key", s.TlsKey);
     visit(u"client/version", s.ClientVersion);
     visit(u"client/restrictions", s.Restrictions);
     visit(u"client/blocked_caption", s.BlockedCaption);
