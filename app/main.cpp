@@ -61,6 +61,8 @@ int main(int argc, char *argv[])
     // after the data module and the resource window; the session starts once all three
     // exist.
     TDM dm(folder, options->server);
+    if (options->tlsVerify)
+        dm.UseTls(true, *options->tlsVerify);
     if (options->site)
         dm.SiteUrl = *options->site;
     TResForm resources(dm);

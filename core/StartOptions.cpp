@@ -7,6 +7,8 @@ namespace {
 const QString DataDirOption = QStringLiteral("data-dir");
 const QString ServerOption = QStringLiteral("server");
 const QString SiteOption = QStringLiteral("site");
+const QString TlsOption = QStringLiteral("tls");
+const QString TlsNoVerifyOption = QStringLiteral("tls-no-verify");
 
 std::optional<quint16> ParsePort(QStringView text)
 {
@@ -96,6 +98,12 @@ void AddStartOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(
         SiteOption, QStringLiteral("Open the web site's pages at ADDRESS instead of the site of init_ip.ini."),
         QStringLiteral("[http://]HOST[:PORT]")));
+    parser.addOption(QCommandLineOption(
+        TlsOption, QStringLiteral("Speak TLS to the server; a certificate no authority vouches for is put to you "
+                                  "once, with its fingerprint.")));
+    parser.addOption(QCommandLineOption(
+        TlsNoVerifyOption, QStringLiteral("Speak TLS to the server and take any certificate (private against "
+                                          "listeners only, not against someone posing as the server).")));
 }
 
 std::optional<StartOptions> ReadStartOptions(const QCommandLineParser &parser, QString *error)
@@ -122,6 +130,8 @@ std::optional<StartOptions> ReadStartOptions(const QCommandLineParser &parser, Q
             return std::nullopt;
         }
     }
+    if (parser.isSet(TlsOption) || parser.isSet(TlsNoVerifyOption))
+        options.tlsVerify = !parser.isSet(TlsNoVerifyOption);
     return options;
 }
 

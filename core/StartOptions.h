@@ -32,6 +32,9 @@ struct StartOptions
     QString dataDir;                     // --data-dir DIR: the program folder
     std::optional<ServerAddress> server; // --server HOST[:PORT]: instead of init_ip.ini
     std::optional<QUrl> site;            // --site ADDRESS: the web site, instead of init_ip.ini
+    // --tls: TLS to the server, whatever init_ip.ini says; --tls-no-verify: TLS taking
+    // any certificate.
+    std::optional<bool> tlsVerify;
 };
 
 // Declares --data-dir and --server; the caller may add more (help, version).

@@ -18,6 +18,7 @@
 #include "SessionCommands.h"
 #include "SystemHelpers.h"
 #include "TComClient.h"
+#include "TlsTrust.h"
 #include "TResForm.h"
 #include "TextHelpers.h"
 #include "TrayIcon.h"
@@ -56,6 +57,7 @@ TDM::TDM(const QString &programFolder, const std::optional<ServerAddress> &serve
 
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder += u'/';
+    m_tlsTrust = std::make_unique<TlsTrust>(Path(QStringLiteral("tls_pins.txt")));
     InterfaceTexts.resize(InterfaceTextCount);
 
     // The order matters: the language of the font settings picks the language file,
@@ -143,12 +145,22 @@ void TDM::ReadServerAddress(const std::optional<ServerAddress> &server)
         // Line 2, when there is one, is the web site (its port, or https in front).
         if (const std::optional<QUrl> site = ParseSiteAddress(lines->value(1)))
             SiteUrl = *site;
+        const QStringList tls = lines->value(2).simplified().toLower().split(u' ', Qt::SkipEmptyParts);
+        if (tls.value(0) == u"tls")
+            UseTls(true, tls.value(1) != u"no-verify");
     } else {
         SiteAddress = DefaultServerAddress;
     }
     ConnectAddress = SiteAddress;
     MainClient->SetHost(ConnectAddress);
     MainClient->SetPort(ServerPort);
+}
+
+void TDM::UseTls(bool on, bool verify)
+{
+    MainClient->UseTls = on;
+    MainClient->VerifyCertificate = verify;
+    MainClient->Trust = m_tlsTrust.get();
 }
 
 void TDM::ReadEchoPreset()
@@ -282,6 +294,12 @@ void TDM::StartSession(const SessionServices &services)
     m_tray = new TrayIcon(*m_services.resources, *m_services.window, this);
     m_notifier = new DesktopNotifier(*m_tray, Preferences, QDBusConnection::sessionBus(), this);
 
+    m_tlsTrust->Ask = [this](const QString &question) {
+        return m_services.dialogs->AskYesNo(Dialogs::Kind::Warning, question);
+    };
+    m_tlsTrust->OnRefused = [this](const QString &message) {
+        m_services.dialogs->Show(Dialogs::Kind::Error, message);
+    };
     MainClient->OnRead = [this](const QByteArray &body) { MainClientRead(body); };
     MainClient->OnLookup = [this] { MainClientLookup(); };
     MainClient->OnConnecting = [this] { MainClientConnecting(); };

@@ -27,6 +27,7 @@ class FtpClient;
 class QTimer;
 class SessionCommands;
 class TComClient;
+class TlsTrust;
 class TrayIcon;
 
 // The data module: the server link, the local tables and the state every window reads.
@@ -146,6 +147,9 @@ public:
     QUrl SiteUrl;
     QString ConnectAddress; // host of the server link
     quint16 ServerPort = DefaultServerPort;
+    // TLS to the server (line 3 of init_ip.ini: "tls", or "tls no-verify"; or the start
+    // options); the pinned certificates are kept in tls_pins.txt of the program folder.
+    void UseTls(bool on, bool verify = true);
     int ConnectAttempts = 0;
     // The handshake texts of client and server (Data/services.ini [handshake]).
     QString ClientHandshake;
@@ -176,6 +180,7 @@ private:
     void ResetSession();
     void CreateFolders();
     void ReadServerAddress(const std::optional<ServerAddress> &server);
+    std::unique_ptr<TlsTrust> m_tlsTrust;
     void ReadHandshakeTexts();
     void ReadEchoPreset();
     void ReadOptions();

@@ -1,11 +1,16 @@
 #include "LinkSocket.h"
 
 #include <QPointer>
-#include <QTcpSocket>
+#include "TlsTrust.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QtDebug>
 
-LinkSocket::LinkSocket(QObject *parent) : QObject(parent), Socket(new QTcpSocket(this))
+LinkSocket::LinkSocket(QObject *parent) : QObject(parent), Socket(new QSslSocket(this))
 {
+    connect(Tls(), &QSslSocket::sslErrors, this, &LinkSocket::SocketSslErrors);
+    connect(Tls(), &QSslSocket::encrypted, this, &LinkSocket::SocketEncrypted);
     connect(Socket, &QTcpSocket::connected, this, &LinkSocket::SocketConnected);
     connect(Socket, &QTcpSocket::readyRead, this, &LinkSocket::SocketReadyRead);
     connect(Socket, &QTcpSocket::disconnected, this, &LinkSocket::SocketDisconnected);
@@ -55,8 +60,32 @@ QByteArray LinkSocket::ProxyConnectRequest(const QString &targetHost, const QStr
     return request;
 }
 
+QSslSocket *LinkSocket::Tls() const
+{
+    return static_cast<QSslSocket *>(Socket);
+}
+
+QString LinkSocket::ServerName() const
+{
+    if (!TrustName.isEmpty())
+        return TrustName;
+    if (UseProxy)
+        return TargetHost + u':' + TargetPort;
+    return (m_host.isEmpty() ? m_address : m_host) + u':' + QString::number(m_port);
+}
+
 void LinkSocket::BringUp()
 {
+    if (UseTls && !Tls()->isEncrypted()) {
+        // The link comes up once the handshake has ended and the certificate is taken.
+        QSslConfiguration configuration = Tls()->sslConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2OrLater);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        Tls()->setSslConfiguration(configuration);
+        Tls()->setPeerVerifyName(UseProxy ? TargetHost : (m_host.isEmpty() ? m_address : m_host));
+        Tls()->startClientEncryption();
+        return;
+    }
     m_active = true;
     Fire(OnConnect);
 }
@@ -77,6 +106,24 @@ void LinkSocket::SocketConnected()
         Socket->write(ProxyConnectRequest(TargetHost, TargetPort, ProxyAuth, ProxyUser, ProxyPassword));
     else
         BringUp();
+}
+
+void LinkSocket::SocketSslErrors(const QList<QSslError> &errors)
+{
+    // Not ignored, the errors end the handshake and the socket reports a failure.
+    if (!VerifyCertificate || (Trust && Trust->Check(ServerName(), Tls()->peerCertificate(), errors)))
+        Tls()->ignoreSslErrors(errors);
+}
+
+void LinkSocket::SocketEncrypted()
+{
+    // A certificate an authority vouches for raises no error: the pin is checked here.
+    if (VerifyCertificate && !(Trust ? Trust->Check(ServerName(), Tls()->peerCertificate(), {})
+                                     : Tls()->sslHandshakeErrors().isEmpty())) {
+        FailLink();
+        return;
+    }
+    BringUp();
 }
 
 void LinkSocket::SocketReadyRead()

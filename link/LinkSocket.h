@@ -3,11 +3,14 @@
 #include <QAbstractSocket>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 
 #include <functional>
 
+class QSslSocket;
 class QTcpSocket;
+class TlsTrust;
 
 // What the server link and the media links share: a non-blocking TCP client socket
 // whose events arrive on the thread that owns it, the published connection
@@ -22,8 +25,20 @@ class LinkSocket : public QObject
 public:
     using Event = std::function<void()>;
 
-    // The socket on which the owner sends.
+    // The socket on which the owner sends (a QSslSocket, plain unless UseTls).
     QTcpSocket *Socket = nullptr;
+
+    // TLS from the first byte (through a proxy: once the tunnel is open). With
+    // VerifyCertificate, a certificate no trusted authority vouches for goes to Trust
+    // (no Trust: refused); a server pinned in Trust must show its pinned certificate.
+    // Without it, any certificate is taken (the link is then only private against
+    // those who listen, not against those who pose as the server).
+    bool UseTls = false;
+    bool VerifyCertificate = true;
+    TlsTrust *Trust = nullptr;
+    // The name the server's pin is kept under; empty: "host:port" of this link. The
+    // media links of a server use its text link's name, since they show its certificate.
+    QString TrustName;
 
     // Proxy tunnel: when UseProxy is set, Host and Port name the proxy and the link
     // asks it to connect to TargetHost:TargetPort.
@@ -95,6 +110,10 @@ private:
     void SocketDisconnected();
     void SocketError(QAbstractSocket::SocketError error);
     void SocketStateChanged(QAbstractSocket::SocketState state);
+    void SocketSslErrors(const QList<QSslError> &errors);
+    void SocketEncrypted();
+    QSslSocket *Tls() const;
+    QString ServerName() const;
     void ReportContained(const char *what) const;
 
     QString m_host;

@@ -28,6 +28,15 @@ void MediaLink::Connect(const QString &host, quint16 port, std::function<QByteAr
     m_link->SetActive(true);
 }
 
+void MediaLink::Connect(const LinkSocket &server, quint16 port, std::function<QByteArray()> firstBlob)
+{
+    m_link->UseTls = server.UseTls;
+    m_link->VerifyCertificate = server.VerifyCertificate;
+    m_link->Trust = server.Trust;
+    m_link->TrustName = server.Host() + u':' + QString::number(server.Port());
+    Connect(server.Host(), port, std::move(firstBlob));
+}
+
 void MediaLink::Disconnect()
 {
     m_link->SetActive(false);

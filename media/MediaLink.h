@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class LinkSocket;
 class TBBClient;
 
 // A window's link to one of the server's media ports (voice or video): the first blob,
@@ -20,6 +21,9 @@ public:
     ~MediaLink() override;
 
     void Connect(const QString &host, quint16 port, std::function<QByteArray()> firstBlob);
+    // To the server of that text link, with its TLS settings: the media ports show the
+    // text port's certificate, which is pinned under the text link's name.
+    void Connect(const LinkSocket &server, quint16 port, std::function<QByteArray()> firstBlob);
     void Disconnect();
     bool Active() const;
     // Sends one blob while the link is up; nothing is held back while it is down.

@@ -33,6 +33,11 @@ void VoiceLink::Connect(const QString &host, quint16 port, std::function<QByteAr
     m_link->Connect(host, port, std::move(firstBlob));
 }
 
+void VoiceLink::Connect(const LinkSocket &server, quint16 port, std::function<QByteArray()> firstBlob)
+{
+    m_link->Connect(server, port, std::move(firstBlob));
+}
+
 void VoiceLink::Disconnect()
 {
     m_link->Disconnect();

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AudioDevices;
+class LinkSocket;
 class MediaLink;
 
 // A window's voice link and its pipeline: the link to the server's voice port, the
@@ -26,6 +27,7 @@ public:
 
     // Opens the link; the first blob, made when the link comes up, goes out at once.
     void Connect(const QString &host, quint16 port, std::function<QByteArray()> firstBlob);
+    void Connect(const LinkSocket &server, quint16 port, std::function<QByteArray()> firstBlob);
     void Disconnect();
     bool Active() const;
     // The link's own port, by which the server's log names it.

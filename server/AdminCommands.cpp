@@ -141,6 +141,8 @@ QStringList AdminCommands::OptionsOf(const QString &command)
         options << QStringLiteral("country") << QStringLiteral("sex") << QStringLiteral("age");
     else if (command == u"banner add")
         options << QStringLiteral("seconds") << QStringLiteral("link") << QStringLiteral("picture");
+    else if (command == u"cert make")
+        options << QStringLiteral("days") << QStringLiteral("name");
     else if (DirectoryAdmin::Handles(command))
         options << DirectoryAdmin::OptionsOf(command);
     return options;

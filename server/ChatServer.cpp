@@ -38,13 +38,13 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
              }),
       m_voice(std::make_unique<MediaListener>(
           io, QStringLiteral("voice"),
-          [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
-              m_voiceRelay.Accept(std::move(socket), address, port, [this] { m_voice->DescriptorFreed(); });
+          [this](NetStream stream, const std::string &address, quint16 port) {
+              m_voiceRelay.Accept(std::move(stream), address, port, [this] { m_voice->DescriptorFreed(); });
           })),
       m_video(std::make_unique<MediaListener>(
           io, QStringLiteral("video"),
-          [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
-              m_videoRelay.Accept(std::move(socket), address, port, [this] { m_video->DescriptorFreed(); });
+          [this](NetStream stream, const std::string &address, quint16 port) {
+              m_videoRelay.Accept(std::move(stream), address, port, [this] { m_video->DescriptorFreed(); });
           })),
       m_writes(m_database, m_sessions, [this] { m_presence.Flush(); }), m_presence(m_sessions),
       m_contacts(store, m_presence, m_sessions, m_writes),
@@ -144,6 +144,13 @@ quint16 ChatServer::VoicePort() const
 quint16 ChatServer::VideoPort() const
 {
     return m_video->Port();
+}
+
+void ChatServer::UseTls(asio::ssl::context *context)
+{
+    m_text.UseTls(context);
+    m_voice->UseTls(context);
+    m_video->UseTls(context);
 }
 
 bool ChatServer::Listen(const QHostAddress &address, quint16 textPort, quint16 voicePort, quint16 videoPort,

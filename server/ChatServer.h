@@ -72,6 +72,8 @@ public:
     // Listens on the three ports (0 lets the system pick); false with the reason.
     bool Listen(const QHostAddress &address, quint16 textPort, quint16 voicePort, quint16 videoPort,
                 QString *error);
+    // Before Listen: every port speaks TLS with this context, which outlives the server.
+    void UseTls(asio::ssl::context *context);
     quint16 TextPort() const { return m_text.Port(); }
     quint16 VoicePort() const;
     quint16 VideoPort() const;

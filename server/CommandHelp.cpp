@@ -37,6 +37,11 @@ const QList<CommandHelp> &CommandHelp::All()
                         "listens:\n"
                         "    parlomexd listening text=PORT voice=PORT video=PORT web=PORT\n"
                         "and ends cleanly on SIGTERM, SIGHUP or SIGINT. Logs to standard error.")},
+        {QStringLiteral("cert make"), QStringLiteral("[--days N] [--name HOST]"),
+         QStringLiteral("Writes a self-signed certificate for HOST (default: this host's name,\n"
+                        "valid 825 days) and its key (owner-only) where tls/certificate and\n"
+                        "tls/key say, and prints its SHA-256 fingerprint for the members to\n"
+                        "compare. With tls/enabled=true every port of serve speaks TLS.")},
         {QStringLiteral("account add"), QStringLiteral("NAME [--level 0-5] [--country N] [--sex M|F] [--age N]"),
          QStringLiteral("Creates an account; the password is read as one line from standard\n"
                         "input (not shown when typed at a terminal).")},

@@ -26,16 +26,16 @@ void MediaLinks::Log(quint64 id, const QString &text) const
     LogLine(QStringLiteral("%1=%2 peer=%3 %4").arg(m_options.Kind).arg(id).arg(m_links.value(id).Peer, text));
 }
 
-void MediaLinks::Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port,
+void MediaLinks::Accept(NetStream stream, const std::string &address, quint16 port,
                         std::function<void()> freed)
 {
     const quint64 id = m_nextId++;
-    const int thread = m_io.IndexOf(socket.get_executor().context());
+    const int thread = m_io.IndexOf(stream.Executor().context());
     const QString host = QString::fromStdString(address);
     const QString peer = QStringLiteral("%1:%2").arg(host).arg(port);
     // The link's events run on its I/O thread and cross to the main thread here.
     auto link = std::make_shared<BlobLink>(
-        std::move(socket), m_options.Limits,
+        std::move(stream), m_options.Limits,
         [this, id](std::vector<QByteArray> blobs) {
             QMetaObject::invokeMethod(
                 this, [this, id, blobs = std::move(blobs)]() mutable { Received(id, std::move(blobs)); },

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include "net/NetStream.h"
+
 #include <asio/ip/tcp.hpp>
 
 #include <functional>
@@ -76,7 +78,7 @@ public:
 
     // On the accepting I/O thread: a new connection; freed runs (on its thread) once
     // its descriptor is closed.
-    void Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port, std::function<void()> freed);
+    void Accept(NetStream stream, const std::string &address, quint16 port, std::function<void()> freed);
 
     const Endpoint *Find(quint64 id) const;
     // The links bound to a room, in binding order.

@@ -20,9 +20,8 @@ void MediaListener::Start()
         return;
     }
     m_accept.Start([this]() -> asio::io_context & { return m_io.Context(0); },
-                   [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
-                       asio::error_code ignored;
-                       socket.close(ignored);
+                   [this](NetStream stream, const std::string &address, quint16 port) {
+                       stream.Close();
                        m_accept.DescriptorFreed();
                        LogLine(QStringLiteral("%1 peer=%2:%3 refused: no %1 relay yet")
                                    .arg(m_kind, QString::fromStdString(address))

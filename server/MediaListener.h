@@ -17,6 +17,7 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 Port() const { return m_accept.Port(); }
+    void UseTls(asio::ssl::context *context) { m_accept.UseTls(context); }
     void Start();
     // Any thread: a connection the owner was given has closed.
     void DescriptorFreed() { m_accept.DescriptorFreed(); }

@@ -8,6 +8,7 @@
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "SignalWatcher.h"
+#include "TlsSetup.h"
 #include "net/IoThreads.h"
 #include "web/WebServer.h"
 
@@ -88,6 +89,13 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     if (!database.Open(dataDir))
         return Fail(QStringLiteral("cannot open the database: %1").arg(database.Error()));
     AccountStore store(database.Connection());
+    std::unique_ptr<asio::ssl::context> tls;
+    if (settings.TlsEnabled) {
+        tls = TlsSetup::MakeContext(TlsSetup::Resolve(dataDir, settings.TlsCertificate),
+                                    TlsSetup::Resolve(dataDir, settings.TlsKey), &error);
+        if (!tls)
+            return Fail(QStringLiteral("cannot use TLS: %1 (`parlomexd cert make` writes a first pair)").arg(error));
+    }
 
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFileLimit();
@@ -103,6 +111,8 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     int status = 0;
     {
         ChatServer server(settings, store, io);
+        if (tls)
+            server.UseTls(tls.get());
         if (!server.Listen(address, *text, *voice, *video, &error))
             return Fail(QStringLiteral("cannot listen: %1").arg(error));
         WebServer web(settings, dataDir);
@@ -117,7 +127,10 @@ int RunServe(const CommandLine &line, const QString &dataDir)
                                      .toUtf8();
         std::fwrite(ready.constData(), 1, size_t(ready.size()), stdout);
         std::fflush(stdout);
-        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads").arg(dataDir, address.toString()).arg(io.Count()));
+        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads%4")
+                    .arg(dataDir, address.toString())
+                    .arg(io.Count())
+                    .arg(tls ? QStringLiteral(", TLS on every port") : QString()));
         status = QCoreApplication::exec();
     }
     LogLine(QStringLiteral("stopped"));

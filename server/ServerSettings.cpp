@@ -17,6 +17,9 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"handshake/client_text", s.ClientHandshake);
     visit(u"handshake/server_text", s.ServerHandshake);
     visit(u"handshake/timeout_seconds", s.HandshakeTimeoutSeconds);
+    visit(u"tls/enabled", s.TlsEnabled);
+    visit(u"tls/certificate", s.TlsCertificate);
+    visit(u"tls/key", s.TlsKey);
     visit(u"client/version", s.ClientVersion);
     visit(u"client/restrictions", s.Restrictions);
     visit(u"client/blocked_caption", s.BlockedCaption);
@@ -92,6 +95,15 @@ void Read(const QSettings &file, QStringView key, QString &value)
     value = read.typeId() == QMetaType::QStringList ? read.toStringList().join(QStringLiteral(", ")) : read.toString();
 }
 
+void Read(const QSettings &file, QStringView key, bool &value)
+{
+    const QString text = file.value(key.toString()).toString().trimmed().toLower();
+    if (text == u"true" || text == u"yes" || text == u"on" || text == u"1")
+        value = true;
+    else if (text == u"false" || text == u"no" || text == u"off" || text == u"0")
+        value = false;
+}
+
 template <typename Number> void Read(const QSettings &file, QStringView key, Number &value)
 {
     bool ok = false;
@@ -127,6 +139,8 @@ ServerSettings ServerSettings::Load(const QString &dataDir, const QString &confi
         ForEachKey(settings, [&](QStringView key, const auto &value) {
             if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
                 file.setValue(key.toString(), value);
+            else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                file.setValue(key.toString(), value ? QStringLiteral("true") : QStringLiteral("false"));
             else
                 file.setValue(key.toString(), QString::number(value));
         });

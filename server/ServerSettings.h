@@ -14,6 +14,12 @@ struct ServerSettings
     QString ClientHandshake = QStringLiteral("$5041524C");
     QString ServerHandshake = QStringLiteral("$4F4D4558");
     double HandshakeTimeoutSeconds = 10;
+    // TLS on the text, voice and video ports, from the first byte. The files (PEM) are
+    // taken relative to the data folder when not absolute; `parlomexd cert make` writes
+    // a self-signed pair there. The TLS handshake counts against the handshake deadline.
+    bool TlsEnabled = false;
+    QString TlsCertificate = QStringLiteral("tls/server.crt");
+    QString TlsKey = QStringLiteral("tls/server.key");
 
     // The client version we announce; the client refuses to go on with any other.
     QString ClientVersion = QStringLiteral(PARLOMEX_VERSION);

@@ -37,9 +37,9 @@ public:
                const QElapsedTimer &clock, MayTalk mayTalk);
 
     // On the accepting I/O thread: a new video connection.
-    void Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port, std::function<void()> freed)
+    void Accept(NetStream stream, const std::string &address, quint16 port, std::function<void()> freed)
     {
-        m_links.Accept(std::move(socket), address, port, std::move(freed));
+        m_links.Accept(std::move(stream), address, port, std::move(freed));
     }
 
     // VCapON[own, room, category], VCapOFF[own, room, category]: VCapON/VCapOFF[own,

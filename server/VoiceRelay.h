@@ -42,9 +42,9 @@ public:
 
     // On the accepting I/O thread: a new voice connection; freed runs (on its thread)
     // once its descriptor is closed.
-    void Accept(asio::ip::tcp::socket socket, const std::string &address, quint16 port, std::function<void()> freed)
+    void Accept(NetStream stream, const std::string &address, quint16 port, std::function<void()> freed)
     {
-        m_links.Accept(std::move(socket), address, port, std::move(freed));
+        m_links.Accept(std::move(stream), address, port, std::move(freed));
     }
 
     // makeRequestOnMic[own, peer]: RmakeRequestOnMic[question, own] to the peer.

@@ -1,5 +1,6 @@
 #include "AdminCommands.h"
 #include "CommandHelp.h"
+#include "CertCommand.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "ServeCommand.h"
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
     const QString dataDir = line.Option(QStringLiteral("data-dir"), DataFolder::Default());
     if (line.Words.first() == u"serve")
         return RunServe(line, dataDir);
+    if (line.Words.first() == u"cert")
+        return RunCert(line, dataDir, out, err);
 
     QTextStream in(stdin);
     AdminCommands commands(dataDir, in, out, err);

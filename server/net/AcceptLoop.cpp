@@ -93,7 +93,8 @@ void AcceptLoop::AcceptNext()
             asio::ip::address address = peer.address();
             if (address.is_v6() && address.to_v6().is_v4_mapped())
                 address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-            m_accepted(std::move(socket), address.to_string(), peer.port());
+            m_accepted(m_tls ? NetStream(std::move(socket), *m_tls) : NetStream(std::move(socket)),
+                       address.to_string(), peer.port());
         }
         AcceptNext();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetStream.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -19,14 +21,18 @@ class AcceptLoop
 public:
     // Gives the context a new connection's socket belongs to.
     using Target = std::function<asio::io_context &()>;
-    // The new socket and its peer's address (an IPv4 peer of a dual-stack port as IPv4).
-    using Accepted = std::function<void(asio::ip::tcp::socket socket, const std::string &address, quint16 port)>;
+    // The new connection (TLS not yet shaken hands on a TLS port) and its peer's address
+    // (an IPv4 peer of a dual-stack port as IPv4).
+    using Accepted = std::function<void(NetStream stream, const std::string &address, quint16 port)>;
 
     AcceptLoop(asio::io_context &context, const QString &name);
 
     // Binds and listens; QHostAddress::Any takes IPv6 and IPv4 where the system allows.
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 Port() const { return m_port; }
+    // Before Start: every connection speaks TLS with this context (which must outlive
+    // the loop); the links shake hands on their own threads.
+    void UseTls(asio::ssl::context *context) { m_tls = context; }
 
     // Accepts from now on (on the loop's thread once it runs).
     void Start(Target target, Accepted accepted);
@@ -44,5 +50,6 @@ private:
     quint16 m_port = 0;
     Target m_target;
     Accepted m_accepted;
+    asio::ssl::context *m_tls = nullptr;
     std::atomic<bool> m_paused{false};
 };

@@ -22,8 +22,8 @@ struct Gathered
 
 } // namespace
 
-BlobLink::BlobLink(asio::ip::tcp::socket socket, Limits limits, Blobs onBlobs, Closed onClosed)
-    : m_socket(std::move(socket)), m_limits(limits), m_onBlobs(std::move(onBlobs)), m_onClosed(std::move(onClosed))
+BlobLink::BlobLink(NetStream stream, Limits limits, Blobs onBlobs, Closed onClosed)
+    : m_stream(std::move(stream)), m_handshakeTimer(m_stream.Executor()), m_limits(limits), m_onBlobs(std::move(onBlobs)), m_onClosed(std::move(onClosed))
 {
 }
 
@@ -38,9 +38,28 @@ QByteArray BlobLink::Frame(const QByteArray &blob)
 void BlobLink::Start()
 {
     asio::error_code ignored;
-    m_socket.non_blocking(true, ignored);
-    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    WaitForInput();
+    m_stream.Lowest().set_option(asio::ip::tcp::no_delay(true), ignored);
+    if (!m_stream.IsTls()) {
+        m_stream.Lowest().non_blocking(true, ignored);
+        WaitForInput();
+        return;
+    }
+    m_tlsChunk = std::make_unique<std::array<char, 16 * 1024>>();
+    m_handshakeTimer.expires_after(std::chrono::seconds(m_limits.TlsHandshakeSeconds));
+    m_handshakeTimer.async_wait([self = shared_from_this()](const asio::error_code &error) {
+        if (!error)
+            self->Finish(QStringLiteral("refused: no TLS handshake in time"));
+    });
+    m_stream.AsyncHandshake([self = shared_from_this()](const asio::error_code &error) {
+        self->m_handshakeTimer.cancel();
+        if (self->m_finished)
+            return;
+        if (error) {
+            self->Finish(QStringLiteral("refused: TLS handshake failed (%1)").arg(QString::fromStdString(error.message())));
+            return;
+        }
+        self->WaitForInput();
+    });
 }
 
 void BlobLink::Resume()
@@ -54,8 +73,59 @@ void BlobLink::WaitForInput()
     if (m_finished || m_waiting || m_awaitingOwner)
         return;
     m_waiting = true;
-    m_socket.async_wait(asio::ip::tcp::socket::wait_read,
-                        [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+    if (m_stream.IsTls()) {
+        m_stream.AsyncReadSome(asio::buffer(*m_tlsChunk),
+                               [self = shared_from_this()](const asio::error_code &error, std::size_t read) {
+                                   self->TlsReadable(error, read);
+                               });
+        return;
+    }
+    m_stream.Lowest().async_wait(asio::ip::tcp::socket::wait_read,
+                                 [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+}
+
+void BlobLink::TlsReadable(const asio::error_code &error, std::size_t read)
+{
+    m_waiting = false;
+    if (m_finished)
+        return;
+    std::vector<QByteArray> blobs;
+    QString cut;
+    if (!error)
+        Consume(m_tlsChunk->data(), read, blobs, cut);
+    EndTurn(std::move(blobs), cut, bool(error));
+}
+
+bool BlobLink::Consume(const char *data, std::size_t size, std::vector<QByteArray> &blobs, QString &cut)
+{
+    m_partial.append(data, qsizetype(size));
+    qsizetype at = 0;
+    while (m_partial.size() - at >= 4) {
+        const quint32 length = qFromLittleEndian<quint32>(m_partial.constData() + at);
+        if (length == 0 || qint64(length) > m_limits.MaxBlobBytes) {
+            cut = QStringLiteral("refused: a blob of %1 bytes").arg(length);
+            break;
+        }
+        if (m_partial.size() - at - 4 < qsizetype(length))
+            break;
+        blobs.push_back(m_partial.mid(at + 4, qsizetype(length)));
+        at += 4 + qsizetype(length);
+    }
+    m_partial.remove(0, at);
+    return cut.isEmpty();
+}
+
+void BlobLink::EndTurn(std::vector<QByteArray> blobs, const QString &cut, bool peerGone)
+{
+    if (!blobs.empty()) {
+        m_awaitingOwner = true;
+        m_onBlobs(std::move(blobs));
+    }
+    if (!cut.isEmpty() || peerGone) {
+        Finish(cut);
+        return;
+    }
+    WaitForInput();
 }
 
 void BlobLink::Readable(const asio::error_code &error)
@@ -73,39 +143,17 @@ void BlobLink::Readable(const asio::error_code &error)
     bool peerGone = false;
     for (int turn = 0; turn < kReadsPerTurn && cut.isEmpty(); ++turn) {
         asio::error_code readError;
-        const std::size_t read = m_socket.read_some(asio::buffer(chunk), readError);
+        const std::size_t read = m_stream.Lowest().read_some(asio::buffer(chunk), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again)
             break;
         if (readError) {
             peerGone = true;
             break;
         }
-        m_partial.append(chunk.data(), qsizetype(read));
-        qsizetype at = 0;
-        while (m_partial.size() - at >= 4) {
-            const quint32 length = qFromLittleEndian<quint32>(m_partial.constData() + at);
-            if (length == 0 || qint64(length) > m_limits.MaxBlobBytes) {
-                cut = QStringLiteral("refused: a blob of %1 bytes").arg(length);
-                break;
-            }
-            if (m_partial.size() - at - 4 < qsizetype(length))
-                break;
-            blobs.push_back(m_partial.mid(at + 4, qsizetype(length)));
-            at += 4 + qsizetype(length);
-        }
-        m_partial.remove(0, at);
-        if (read < chunk.size())
+        if (!Consume(chunk.data(), read, blobs, cut) || read < chunk.size())
             break;
     }
-    if (!blobs.empty()) {
-        m_awaitingOwner = true;
-        m_onBlobs(std::move(blobs));
-    }
-    if (!cut.isEmpty() || peerGone) {
-        Finish(cut);
-        return;
-    }
-    WaitForInput();
+    EndTurn(std::move(blobs), cut, peerGone);
 }
 
 void BlobLink::ReplaceUnsent(quint64 source)
@@ -152,7 +200,7 @@ void BlobLink::WriteMore()
     }
     m_inFlight = gathered.Count;
     m_writing = true;
-    m_socket.async_write_some(gathered, [self = shared_from_this()](const asio::error_code &error,
+    m_stream.AsyncWriteSome(gathered, [self = shared_from_this()](const asio::error_code &error,
                                                                      std::size_t bytes) { self->Wrote(error, bytes); });
 }
 
@@ -192,9 +240,8 @@ void BlobLink::Finish(const QString &reason)
     if (m_finished)
         return;
     m_finished = true;
-    asio::error_code ignored;
-    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    m_socket.close(ignored);
+    m_handshakeTimer.cancel();
+    m_stream.Close();
     m_output.clear();
     m_partial = QByteArray();
     m_unsent = 0;

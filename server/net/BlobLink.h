@@ -1,8 +1,13 @@
 #pragma once
 
+#include "NetStream.h"
+
 #include <QByteArray>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <array>
 
 #include <deque>
 #include <functional>
@@ -28,13 +33,15 @@ public:
         qint64 MaxBlobBytes = 64 * 1024;
         qint64 MaxOutputBytes = 64 * 1024;
         bool NewestPerSource = false;
+        // A TLS link that has not finished its handshake by then is closed.
+        int TlsHandshakeSeconds = 10;
     };
     // Blobs read; the owner calls Resume when it has handled them.
     using Blobs = std::function<void(std::vector<QByteArray> blobs)>;
     // The link has closed, once; reason empty: the peer went.
     using Closed = std::function<void(const QString &reason)>;
 
-    BlobLink(asio::ip::tcp::socket socket, Limits limits, Blobs onBlobs, Closed onClosed);
+    BlobLink(NetStream stream, Limits limits, Blobs onBlobs, Closed onClosed);
 
     // A blob in its frame, for Enqueue (built once for every receiver).
     static QByteArray Frame(const QByteArray &blob);
@@ -51,11 +58,17 @@ public:
 private:
     void WaitForInput();
     void Readable(const asio::error_code &error);
+    void TlsReadable(const asio::error_code &error, std::size_t read);
+    // Cuts what one read brought into blobs; false once the link must be cut.
+    bool Consume(const char *data, std::size_t size, std::vector<QByteArray> &blobs, QString &cut);
+    void EndTurn(std::vector<QByteArray> blobs, const QString &cut, bool peerGone);
     void WriteMore();
     void Wrote(const asio::error_code &error, std::size_t bytes);
     void Finish(const QString &reason);
 
-    asio::ip::tcp::socket m_socket;
+    NetStream m_stream;
+    asio::steady_timer m_handshakeTimer;
+    std::unique_ptr<std::array<char, 16 * 1024>> m_tlsChunk; // TLS only: one record's room
     const Limits m_limits;
     Blobs m_onBlobs;
     Closed m_onClosed;

@@ -33,10 +33,10 @@ struct Gathered
 
 } // namespace
 
-TextLink::TextLink(asio::ip::tcp::socket socket, quint64 id, int thread, std::string address,
+TextLink::TextLink(NetStream stream, quint64 id, int thread, std::string address,
                    const ServerSettings &settings, LinkMailbox &mailbox,
                    std::function<void(const std::string &)> onClosed)
-    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_id(id), m_thread(thread),
+    : m_stream(std::move(stream)), m_timer(m_stream.Executor()), m_id(id), m_thread(thread),
       m_address(std::move(address)), m_settings(settings), m_mailbox(mailbox), m_onClosed(std::move(onClosed)),
       m_budget(settings.RequestsPerSecond, settings.RequestBurst),
       m_watchBudget(settings.WatchRequestsPerSecond, settings.WatchRequestsPerSecond)
@@ -53,14 +53,28 @@ qint64 TextLink::NowMs()
 void TextLink::Start()
 {
     asio::error_code ignored;
-    m_socket.non_blocking(true, ignored);
-    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    m_stream.Lowest().set_option(asio::ip::tcp::no_delay(true), ignored);
     m_timer.expires_after(std::chrono::milliseconds(qint64(m_settings.HandshakeTimeoutSeconds * 1000)));
     m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
         if (!error && !self->m_handshakeDone && self->m_state == State::Open)
             self->Finish(QStringLiteral("refused: no handshake in time"));
     });
-    WaitForInput();
+    if (!m_stream.IsTls()) {
+        m_stream.Lowest().non_blocking(true, ignored);
+        WaitForInput();
+        return;
+    }
+    // The TLS handshake is this link's alone, on its thread, within the same deadline.
+    m_tlsChunk = std::make_unique<std::array<char, 16 * 1024>>();
+    m_stream.AsyncHandshake([self = shared_from_this()](const asio::error_code &error) {
+        if (self->m_state != State::Open)
+            return;
+        if (error) {
+            self->Finish(QStringLiteral("refused: TLS handshake failed (%1)").arg(QString::fromStdString(error.message())));
+            return;
+        }
+        self->WaitForInput();
+    });
 }
 
 void TextLink::HandshakeDone()
@@ -83,8 +97,51 @@ void TextLink::WaitForInput()
     if (m_state != State::Open || m_waiting || m_awaitingMain)
         return;
     m_waiting = true;
-    m_socket.async_wait(asio::ip::tcp::socket::wait_read,
-                        [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+    if (m_stream.IsTls()) {
+        m_stream.AsyncReadSome(asio::buffer(*m_tlsChunk),
+                               [self = shared_from_this()](const asio::error_code &error, std::size_t read) {
+                                   self->TlsReadable(error, read);
+                               });
+        return;
+    }
+    m_stream.Lowest().async_wait(asio::ip::tcp::socket::wait_read,
+                                 [self = shared_from_this()](const asio::error_code &error) { self->Readable(error); });
+}
+
+void TextLink::TlsReadable(const asio::error_code &error, std::size_t read)
+{
+    m_waiting = false;
+    if (m_state != State::Open)
+        return;
+    LinkEvent batch;
+    batch.What = LinkEvent::Kind::Received;
+    batch.Id = m_id;
+    QString cut;
+    if (!error)
+        Consume(m_tlsChunk->data(), read, batch, cut);
+    EndTurn(batch, cut, bool(error));
+}
+
+bool TextLink::Consume(const char *data, std::size_t size, LinkEvent &batch, QString &cut)
+{
+    m_frames.Feed(QByteArray::fromRawData(data, qsizetype(size)),
+                  [&](const QByteArray &body) { return TakeBody(body, batch, cut); });
+    if (cut.isEmpty() && m_frames.Exceeded())
+        cut = QStringLiteral("refused: a frame over %1 bytes").arg(m_settings.MaxFrameBytes);
+    return cut.isEmpty();
+}
+
+void TextLink::EndTurn(LinkEvent &batch, const QString &cut, bool peerGone)
+{
+    if (!batch.Messages.empty() || !batch.Notes.isEmpty()) {
+        m_awaitingMain = true;
+        m_mailbox.Add(std::move(batch));
+    }
+    if (!cut.isEmpty() || peerGone) {
+        Finish(cut);
+        return;
+    }
+    WaitForInput();
 }
 
 void TextLink::Readable(const asio::error_code &error)
@@ -104,29 +161,17 @@ void TextLink::Readable(const asio::error_code &error)
     bool peerGone = false;
     for (int turn = 0; turn < kReadsPerTurn && cut.isEmpty(); ++turn) {
         asio::error_code readError;
-        const std::size_t read = m_socket.read_some(asio::buffer(chunk), readError);
+        const std::size_t read = m_stream.Lowest().read_some(asio::buffer(chunk), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again)
             break;
         if (readError) {
             peerGone = true;
             break;
         }
-        m_frames.Feed(QByteArray::fromRawData(chunk.data(), qsizetype(read)),
-                      [&](const QByteArray &body) { return TakeBody(body, batch, cut); });
-        if (cut.isEmpty() && m_frames.Exceeded())
-            cut = QStringLiteral("refused: a frame over %1 bytes").arg(m_settings.MaxFrameBytes);
-        if (read < chunk.size())
+        if (!Consume(chunk.data(), read, batch, cut) || read < chunk.size())
             break;
     }
-    if (!batch.Messages.empty() || !batch.Notes.isEmpty()) {
-        m_awaitingMain = true;
-        m_mailbox.Add(std::move(batch));
-    }
-    if (!cut.isEmpty() || peerGone) {
-        Finish(cut);
-        return;
-    }
-    WaitForInput();
+    EndTurn(batch, cut, peerGone);
 }
 
 bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
@@ -209,7 +254,7 @@ void TextLink::WriteMore()
         gathered.Buffers[gathered.Count++] = asio::buffer(frame.constData() + skip, std::size_t(frame.size() - skip));
     }
     m_writing = true;
-    m_socket.async_write_some(gathered, [self = shared_from_this()](const asio::error_code &error,
+    m_stream.AsyncWriteSome(gathered, [self = shared_from_this()](const asio::error_code &error,
                                                                      std::size_t bytes) { self->Wrote(error, bytes); });
 }
 
@@ -284,9 +329,7 @@ void TextLink::Finish(const QString &reason)
     if (m_state == State::Finished)
         return;
     m_state = State::Finished;
-    asio::error_code ignored;
-    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    m_socket.close(ignored);
+    m_stream.Close();
     m_timer.cancel();
     m_output = QList<QByteArray>();
     m_unsent = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameAssembler.h"
+#include "NetStream.h"
 #include "RequestRateLimiter.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +35,7 @@ class TextLink : public std::enable_shared_from_this<TextLink>
 public:
     // onClosed runs on the link's thread once its descriptor is closed, with the peer's
     // address.
-    TextLink(asio::ip::tcp::socket socket, quint64 id, int thread, std::string address,
+    TextLink(NetStream stream, quint64 id, int thread, std::string address,
              const ServerSettings &settings, LinkMailbox &mailbox,
              std::function<void(const std::string &address)> onClosed);
 
@@ -62,6 +64,11 @@ private:
 
     void WaitForInput();
     void Readable(const asio::error_code &error);
+    void TlsReadable(const asio::error_code &error, std::size_t read);
+    // Frames what one read brought; false once the link must be cut (cut says why).
+    bool Consume(const char *data, std::size_t size, LinkEvent &batch, QString &cut);
+    // Hands one turn's messages to the main thread, then cuts, closes or reads on.
+    void EndTurn(LinkEvent &batch, const QString &cut, bool peerGone);
     bool TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut);
     void WriteMore();
     void Wrote(const asio::error_code &error, std::size_t bytes);
@@ -70,7 +77,8 @@ private:
     void Finish(const QString &reason);
     static qint64 NowMs();
 
-    asio::ip::tcp::socket m_socket;
+    NetStream m_stream;
+    std::unique_ptr<std::array<char, 16 * 1024>> m_tlsChunk; // TLS only: one record's room
     asio::steady_timer m_timer; // the handshake deadline, then the limit of a graceful close
     const quint64 m_id;
     const int m_thread;

@@ -25,7 +25,7 @@ void TextPort::Start()
     // The thread is picked with the socket, which is created on its thread's context.
     m_accept.Start(
         [this]() -> asio::io_context & { return m_io.Context(m_io.Next()); },
-        [this](asio::ip::tcp::socket socket, const std::string &address, quint16 port) {
+        [this](NetStream stream, const std::string &address, quint16 port) {
             const quint64 id = m_nextId++;
             const QString peer = QStringLiteral("%1:%2").arg(QString::fromStdString(address)).arg(port);
             switch (m_limits.Open(address)) {
@@ -40,9 +40,9 @@ void TextPort::Start()
             case ConnectionLimits::Verdict::Accepted:
                 break;
             }
-            const int index = m_io.IndexOf(socket.get_executor().context());
+            const int index = m_io.IndexOf(stream.Executor().context());
             LinkMailbox &mailbox = *m_mailboxes.at(size_t(index));
-            auto link = std::make_shared<TextLink>(std::move(socket), id, index, address, m_settings, mailbox,
+            auto link = std::make_shared<TextLink>(std::move(stream), id, index, address, m_settings, mailbox,
                                                    [this](const std::string &closed) { Closed(closed); });
             asio::post(m_io.Context(index), [link, &mailbox, address = QString::fromStdString(address), port] {
                 LinkEvent opened;

@@ -24,11 +24,11 @@ public:
 
     bool Listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 Port() const { return m_accept.Port(); }
+    void UseTls(asio::ssl::context *context) { m_accept.UseTls(context); }
     // Accepts from now on; the I/O threads may run already or start later.
     void Start();
 
 private:
-    void Accepted(asio::ip::tcp::socket socket, const std::string &address, quint16 port);
     void Closed(const std::string &address);
 
     IoThreads &m_io;

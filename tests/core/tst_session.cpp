@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -592,6 +593,34 @@ private Q_SLOTS:
         client.dm->CheckConnectTimerTimer();
         QCOMPARE(client.window.serverTimerStarts, 2);
         QCOMPARE(client.window.connectionLine, QString());
+    }
+
+    // The trust question reaches the user through the dialogs, with the fingerprint the
+    // administrator's `cert make` printed; yes pins it in the program folder.
+    void tlsCertificateTrustedThroughTheDialogs()
+    {
+        m_server = std::make_unique<ServerProcess>(QStringLiteral(PARLOMEXD_PATH));
+        m_server->SetSetting(QStringLiteral("tls/enabled"), QStringLiteral("true"));
+        const ServerProcess::Result made = m_server->Admin({"cert", "make", "--name", "127.0.0.1"});
+        QCOMPARE(made.ExitCode, 0);
+        const QString fingerprint =
+            QRegularExpression(QStringLiteral("SHA-256 ([0-9A-F:]+)")).match(made.Out).captured(1);
+        QVERIFY(!fingerprint.isEmpty());
+        QVERIFY(m_server->AddAccount(QStringLiteral("alice"), QStringLiteral("secret1")) && m_server->Start());
+
+        Client client(m_server->TextPort());
+        client.dm->UseTls(true);
+        client.dialogs.answers = {true};
+        QVERIFY(client.Connect());
+        QCOMPARE(client.LogIn("alice", "secret1"), LoginSubmission::Sent);
+        QVERIFY(client.WaitLoggedIn());
+        QCOMPARE(client.dialogs.shown.size(), 1);
+        QVERIFY(client.dialogs.shown.first().question);
+        QVERIFY(client.dialogs.shown.first().text.contains(fingerprint));
+        QFile pins(client.folder + QStringLiteral("tls_pins.txt"));
+        QVERIFY(pins.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(pins.readAll()).trimmed(),
+                 QStringLiteral("127.0.0.1:%1 %2").arg(m_server->TextPort()).arg(fingerprint));
     }
 
     void noServerAtStartSaysSo()

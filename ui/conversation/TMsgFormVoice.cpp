@@ -77,7 +77,7 @@ void TMsgForm::StartVoice()
     // Without a session there is no voice port to reach.
     if (m_dm.VoicePort == 0 || !m_dm.MainClient)
         return;
-    m_voice->Connect(m_dm.MainClient->Host(), m_dm.VoicePort,
+    m_voice->Connect(*m_dm.MainClient, m_dm.VoicePort,
                      [this] { return BuildWireMessage(u"PrivateSound", {m_dm.OwnName, m_peerName}); });
 }
 

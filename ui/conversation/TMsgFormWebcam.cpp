@@ -89,7 +89,7 @@ void TMsgForm::buShowButtonClick()
 void TMsgForm::StopView()
 {
     if (!m_video->Active() && m_dm.MainClient)
-        m_video->Connect(m_dm.MainClient->Host(), m_dm.VideoPort,
+        m_video->Connect(*m_dm.MainClient, m_dm.VideoPort,
                          [this] { return BuildWireMessage(u"PrivateVideo", {m_dm.OwnName, m_peerName}); });
     buShowButton->setText(kStop);
 }

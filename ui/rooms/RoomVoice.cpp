@@ -18,7 +18,7 @@ RoomVoice::~RoomVoice() = default;
 
 void RoomVoice::Connect()
 {
-    m_link->Connect(m_dm.MainClient->Host(), m_dm.VoicePort,
+    m_link->Connect(*m_dm.MainClient, m_dm.VoicePort,
                     [room = m_room] { return BuildWireMessage(u"SetRoom", {room}); });
 }
 

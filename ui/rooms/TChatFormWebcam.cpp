@@ -120,7 +120,7 @@ void TChatForm::StartVideo()
         connect(m_video, &MediaLink::BlobArrived, this, &TChatForm::DVClientRead);
     }
     if (!m_video->Active())
-        m_video->Connect(m_dm.MainClient->Host(), m_dm.VideoPort,
+        m_video->Connect(*m_dm.MainClient, m_dm.VideoPort,
                          [this] { return BuildWireMessage(u"SetRoom", {m_state.Room, m_dm.OwnName}); });
 }
 
