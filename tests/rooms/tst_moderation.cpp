@@ -195,6 +195,8 @@ private Q_SLOTS:
         QVERIFY(member);
         QTRY_VERIFY(bobWindow->Voice() && bobWindow->Voice()->LinkActive() && !bobWindow->State().VoiceMode.isEmpty());
         QTRY_VERIFY(Present(ownerWindow, bob));
+        // The member's own row comes with the room's list, which may follow the window.
+        QTRY_VERIFY(Present(bobWindow, bob));
 
         // A raised hand and, in free voice, talking.
         QTest::mouseClick(bobWindow->RaiseHandButton, Qt::LeftButton);
