@@ -91,11 +91,15 @@ QString CommandLine::Usage()
         "    Lists the members' complaints: id, time (UTC), from, text.\n"
         "parlomexd room list\n"
         "    Lists the rooms: number, name, sub-category, owner, locked, maximum, featured.\n"
+        "parlomexd migrate-to postgresql://USER@HOST:PORT/NAME\n"
+        "    Copies the data folder's SQLite database into an empty PostgreSQL database\n"
+        "    in one transaction and prints each table's rows, checked against the source.\n"
         "parlomexd directory seed FILE\n"
         "    Runs a file of the commands above, one a line, passing over what exists.\n"
         "\n"
         "Every command takes --data-dir DIR. Settings are in DIR/parlomexd.ini (written\n"
-        "with the defaults when missing), the database in DIR/parlomexd.sqlite.\n"
+        "with the defaults when missing), the database in DIR/parlomexd.sqlite, or in\n"
+        "PostgreSQL when database/url (or serve's --database URL) names one.\n"
         "Administration commands exit with 0 on success, otherwise print one line with\n"
         "the reason and exit with 1.\n");
 }

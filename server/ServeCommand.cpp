@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "DatabaseUrl.h"
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "SignalWatcher.h"
@@ -57,7 +58,8 @@ int RunServe(const CommandLine &line, const QString &dataDir)
         return Fail(QStringLiteral("serve takes no arguments; see --help"));
     const QString optionProblem =
         line.CheckOptions({QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("port"),
-                           QStringLiteral("voice-port"), QStringLiteral("video-port"), QStringLiteral("web-port")});
+                           QStringLiteral("voice-port"), QStringLiteral("video-port"), QStringLiteral("web-port"),
+                           QStringLiteral("database")});
     if (!optionProblem.isEmpty())
         return Fail(optionProblem);
 
@@ -74,13 +76,17 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     QString error;
     if (!DataFolder::Prepare(dataDir, &error))
         return Fail(error);
-    const ServerSettings settings = ServerSettings::Load(dataDir);
+    ServerSettings settings = ServerSettings::Load(dataDir);
+    if (line.Options.contains(QStringLiteral("database")))
+        settings.DatabaseUrl = line.Option(QStringLiteral("database"));
     const std::optional<quint16> webPort =
         Port(line, QStringLiteral("web-port"), quint16(qBound(0, settings.WebPort, 65535)));
     if (!webPort)
         return Fail(QStringLiteral("a port must be 0 to 65535"));
     Database database;
-    if (!database.Open(dataDir))
+    Database::Options databaseOptions;
+    databaseOptions.Url = settings.DatabaseUrl;
+    if (!database.Open(dataDir, databaseOptions))
         return Fail(QStringLiteral("cannot open the database: %1").arg(database.Error()));
     AccountStore store(database.Connection());
 
@@ -112,7 +118,11 @@ int RunServe(const CommandLine &line, const QString &dataDir)
                                      .toUtf8();
         std::fwrite(ready.constData(), 1, size_t(ready.size()), stdout);
         std::fflush(stdout);
-        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads").arg(dataDir, address.toString()).arg(io.Count()));
+        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads, database %4")
+                    .arg(dataDir, address.toString())
+                    .arg(io.Count())
+                    .arg(settings.DatabaseUrl.isEmpty() ? QStringLiteral("SQLite")
+                                                        : DatabaseUrl::Redacted(settings.DatabaseUrl)));
         status = QCoreApplication::exec();
     }
     LogLine(QStringLiteral("stopped"));

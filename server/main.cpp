@@ -1,6 +1,7 @@
 #include "AdminCommands.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "MigrateCommand.h"
 #include "ServeCommand.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,9 @@ int main(int argc, char *argv[])
     const QString dataDir = line.Option(QStringLiteral("data-dir"), DataFolder::Default());
     if (line.Words.first() == u"serve")
         return RunServe(line, dataDir);
+
+    if (line.Words.first() == u"migrate-to")
+        return RunMigrateTo(line, dataDir, out, err);
 
     QTextStream in(stdin);
     AdminCommands commands(dataDir, in, out, err);
