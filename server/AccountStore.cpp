@@ -170,8 +170,10 @@ QList<AccountRecord> AccountStore::ContactsOf(qint64 ownerId, bool *ok) const
 
 bool AccountStore::AddContact(qint64 ownerId, qint64 contactId)
 {
-    // Listed again, harmlessly: the row is there once.
-    return Run(QStringLiteral("INSERT INTO contacts (owner_id, contact_id) SELECT ?, ? WHERE NOT EXISTS "
+    // Listed again, harmlessly: the row is there once. PostgreSQL reads an untyped
+    // value in a SELECT list as text, hence the casts.
+    return Run(QStringLiteral("INSERT INTO contacts (owner_id, contact_id) SELECT CAST(? AS BIGINT), CAST(? AS BIGINT) "
+                              "WHERE NOT EXISTS "
                               "(SELECT 1 FROM contacts WHERE owner_id = ? AND contact_id = ?)"),
                {ownerId, contactId, ownerId, contactId});
 }

@@ -91,7 +91,9 @@ bool AdminCommands::OpenStore()
     }
     m_settings = std::make_unique<ServerSettings>(ServerSettings::Load(m_dataDir, m_configFile));
     m_database = std::make_unique<Database>();
-    if (!m_database->Open(m_dataDir)) {
+    Database::Options options;
+    options.Url = m_settings->DatabaseUrl;
+    if (!m_database->Open(m_dataDir, options)) {
         Fail(QStringLiteral("cannot open the database: %1").arg(m_database->Error()));
         return false;
     }

@@ -22,6 +22,7 @@ Database::Options WriterOptions(const ServerSettings &settings)
     options.Role = QStringLiteral("writer");
     options.BusyTimeoutMs = settings.DatabaseBusyTimeoutMs;
     options.MaxPages = settings.DatabaseMaxPages;
+    options.Url = settings.DatabaseUrl;
     return options;
 }
 
@@ -94,7 +95,7 @@ ChatServer::ChatServer(const ServerSettings &settings, AccountStore &store, IoTh
                [this](quint64 id) { return FindOpen(id); })
 {
     Database::SetStatementLog(settings.LogStatements != 0);
-    // The writer opens the file the server's own connection uses.
+    // The writer opens the database the server's own connection uses.
     const QString dataDir = QFileInfo(store.Connection().databaseName()).absolutePath();
     if (!m_database.Start(dataDir, WriterOptions(settings), &m_databaseError) && m_databaseError.isEmpty())
         m_databaseError = QStringLiteral("unknown failure");

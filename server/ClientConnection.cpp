@@ -38,8 +38,15 @@ void ClientConnection::Received(std::vector<WireMessage> &messages, const QStrin
     if (OnChunkHandled)
         OnChunkHandled(*this);
     // The I/O thread reads this client again only now: what it sends while the main
-    // thread is busy waits in the system's buffers, not in the server's memory.
-    if (m_stage != Stage::Closed)
+    // thread is busy waits in the system's buffers, not in the server's memory. While
+    // a write of its own is under way (busy) the next read waits for it too: a member
+    // who sends quickly while the database is slow would otherwise pile requests up
+    // past the held limit and be disconnected.
+    if (m_stage == Stage::Closed)
+        return;
+    if (m_busy)
+        m_readDeferred = true;
+    else
         m_outbox.Resume(m_link);
 }
 
@@ -82,6 +89,10 @@ void ClientConnection::ReplayHeld()
     while (!m_held.isEmpty() && m_stage == Stage::Ready && !m_busy)
         Deliver(m_held.takeFirst());
     m_replaying = false;
+    if (m_readDeferred && !m_busy && m_stage != Stage::Closed) {
+        m_readDeferred = false;
+        m_outbox.Resume(m_link);
+    }
 }
 
 void ClientConnection::HandshakeAccepted()

@@ -106,6 +106,7 @@ private:
     Stage m_stage = Stage::AwaitingHandshake;
     bool m_busy = false;
     bool m_replaying = false;
+    bool m_readDeferred = false; // a read finished while busy: the link reads again once not
     bool m_goneReported = false;
     QList<WireMessage> m_held;
     qint64 m_lastTrafficMs = 0;

@@ -30,13 +30,16 @@ const QList<CommandHelp> &CommandHelp::All()
 {
     static const QList<CommandHelp> commands{
         {QStringLiteral("serve"),
-         QStringLiteral("[--listen ADDR] [--port N] [--voice-port N] [--video-port N] [--web-port N]"),
+         QStringLiteral("[--listen ADDR] [--port N] [--voice-port N] [--video-port N] [--web-port N]\n"
+                        "      [--database postgresql://USER@HOST:PORT/NAME]"),
          QStringLiteral("Runs the chat server. Defaults: all interfaces, ports 20049 (text),\n"
                         "20050 (voice), 20051 (video), 20052 (web site, or web/port of the\n"
                         "settings); a port of 0 lets the system pick. Prints one line once it\n"
                         "listens:\n"
                         "    parlomexd listening text=PORT voice=PORT video=PORT web=PORT\n"
-                        "and ends cleanly on SIGTERM, SIGHUP or SIGINT. Logs to standard error.")},
+                        "and ends cleanly on SIGTERM, SIGHUP or SIGINT. Logs to standard error.\n"
+                        "The database is the data folder's parlomexd.sqlite, or the PostgreSQL\n"
+                        "database that --database or the setting database/url names.")},
         {QStringLiteral("cert make"), QStringLiteral("[--days N] [--name HOST]"),
          QStringLiteral("Writes a self-signed certificate for HOST (default: this host's name,\n"
                         "valid 825 days) and its key (owner-only) where tls/certificate and\n"
@@ -80,6 +83,10 @@ const QList<CommandHelp> &CommandHelp::All()
          QStringLiteral("Appoints a member an admin (or super admin) of a room, or dismisses it.")},
         {QStringLiteral("room list"), QString(),
          QStringLiteral("Lists the rooms: number, name, sub-category, owner, locked, maximum,\nfeatured.")},
+        {QStringLiteral("migrate-to"), QStringLiteral("postgresql://USER@HOST:PORT/NAME"),
+         QStringLiteral("Copies the data folder's SQLite database into an empty PostgreSQL\n"
+                        "database in one transaction and prints each table's rows, checked\n"
+                        "against the source. Then set database/url to the same address.")},
         {QStringLiteral("directory seed"), QStringLiteral("FILE"),
          QStringLiteral("Runs a file of the category, sub-category and room commands, one a\n"
                         "line, passing over what exists.")},

@@ -1,9 +1,11 @@
 #include "Database.h"
 
+#include "DatabaseUrl.h"
 #include "ServerLog.h"
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -230,6 +232,14 @@ bool Database::Open(const QString &dataDir, const Options &options)
 {
     m_role = std::make_unique<QByteArray>(options.Role.toUtf8());
     m_name = QStringLiteral("parlomexd-%1").arg(g_connections.fetchAndAddRelaxed(1));
+    m_sqlite = options.Url.isEmpty();
+    if (!(m_sqlite ? OpenSqlite(dataDir, options) : OpenPostgres(options.Url)))
+        return false;
+    return Migrate();
+}
+
+bool Database::OpenSqlite(const QString &dataDir, const Options &options)
+{
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(FileName(dataDir));
     // An administration command may write while the server runs: wait for its lock
@@ -255,7 +265,47 @@ bool Database::Open(const QString &dataDir, const Options &options)
     // takes nothing more.
     if (options.MaxPages > 0 && !Exec(QStringLiteral("PRAGMA max_page_count=%1").arg(options.MaxPages)))
         return false;
-    return Migrate();
+    return true;
+}
+
+bool Database::OpenPostgres(const QString &url)
+{
+    const std::optional<DatabaseUrl> address = DatabaseUrl::Parse(url, &m_error);
+    if (!address)
+        return false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_error = QStringLiteral("the PostgreSQL driver of QtSql is not installed (Debian: libqt6sql6-psql)");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    db.setHostName(address->Host);
+    db.setPort(address->Port);
+    db.setUserName(address->User);
+    db.setPassword(address->Password);
+    db.setDatabaseName(address->Name);
+    db.setConnectOptions(address->ConnectOptions);
+    if (!db.open()) {
+        m_error = QStringLiteral("%1: %2").arg(DatabaseUrl::Redacted(url), db.lastError().text());
+        return false;
+    }
+    // The statement log counts through SQLite's trace hook; PostgreSQL has its own
+    // (log_statement) on the server side.
+    if (g_logStatements.loadRelaxed() != 0)
+        LogLine(QStringLiteral("sql %1: database/log_statements logs SQLite only; use PostgreSQL's log_statement")
+                    .arg(QString::fromUtf8(*m_role)));
+    // "already exists, skipping" and the like are notices, not news.
+    return Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+}
+
+QStringList Database::Tables()
+{
+    static const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\w+)"));
+    QStringList tables;
+    for (const Migration &migration : Migrations())
+        for (const char16_t *statement : migration.Statements)
+            if (const QRegularExpressionMatch match = create.match(QString::fromUtf16(statement)); match.hasMatch())
+                tables << match.captured(1);
+    return tables;
 }
 
 int Database::SchemaVersion() const

@@ -28,7 +28,8 @@ bool OfflineMessageStore::Add(qint64 recipientId, qint64 senderId, const QString
 {
     // The id orders the messages: one server process writes this table, from one thread.
     if (m_statements.Run(QStringLiteral("INSERT INTO offline_messages (id, recipient_id, sender_id, sender_name, "
-                                        "html, token) SELECT COALESCE(MAX(id), 0) + 1, ?, ?, ?, ?, ? "
+                                        "html, token) SELECT COALESCE(MAX(id), 0) + 1, CAST(? AS BIGINT), "
+                                        "CAST(? AS BIGINT), ?, ?, ? "
                                         "FROM offline_messages"),
                          {recipientId, senderId, senderName, html, token}))
         return true;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "DatabaseUrl.h"
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "SignalWatcher.h"
@@ -56,7 +57,7 @@ QStringList ServeOptions()
 {
     return {QStringLiteral("data-dir"),   QStringLiteral("config"),     QStringLiteral("listen"),
             QStringLiteral("port"),       QStringLiteral("voice-port"), QStringLiteral("video-port"),
-            QStringLiteral("web-port")};
+            QStringLiteral("web-port"),   QStringLiteral("database")};
 }
 
 int RunServe(const CommandLine &line, const QString &dataDir)
@@ -80,13 +81,17 @@ int RunServe(const CommandLine &line, const QString &dataDir)
     QString error;
     if (!DataFolder::Prepare(dataDir, &error))
         return Fail(error);
-    const ServerSettings settings = ServerSettings::Load(dataDir, line.Option(QStringLiteral("config")));
+    ServerSettings settings = ServerSettings::Load(dataDir, line.Option(QStringLiteral("config")));
+    if (line.Options.contains(QStringLiteral("database")))
+        settings.DatabaseUrl = line.Option(QStringLiteral("database"));
     const std::optional<quint16> webPort =
         Port(line, QStringLiteral("web-port"), quint16(qBound(0, settings.WebPort, 65535)));
     if (!webPort)
         return Fail(QStringLiteral("a port must be 0 to 65535"));
     Database database;
-    if (!database.Open(dataDir))
+    Database::Options databaseOptions;
+    databaseOptions.Url = settings.DatabaseUrl;
+    if (!database.Open(dataDir, databaseOptions))
         return Fail(QStringLiteral("cannot open the database: %1").arg(database.Error()));
     AccountStore store(database.Connection());
     std::unique_ptr<asio::ssl::context> tls;
@@ -127,10 +132,12 @@ int RunServe(const CommandLine &line, const QString &dataDir)
                                      .toUtf8();
         std::fwrite(ready.constData(), 1, size_t(ready.size()), stdout);
         std::fflush(stdout);
-        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads%4")
+        LogLine(QStringLiteral("serving %1 on %2 with %3 I/O threads, database %4%5")
                     .arg(dataDir, address.toString())
                     .arg(io.Count())
-                    .arg(tls ? QStringLiteral(", TLS on every port") : QString()));
+                    .arg(settings.DatabaseUrl.isEmpty() ? QStringLiteral("SQLite")
+                                                        : DatabaseUrl::Redacted(settings.DatabaseUrl),
+                         tls ? QStringLiteral(", TLS on every port") : QString()));
         status = QCoreApplication::exec();
     }
     LogLine(QStringLiteral("stopped"));

@@ -60,6 +60,7 @@ template <typename Visit> void ForEachKey(ServerSettings &s, Visit visit)
     visit(u"logins/refuse_after_failures", s.RefuseAfterFailures);
     visit(u"logins/address_refuse_after_failures", s.AddressRefuseAfterFailures);
     visit(u"logins/refuse_seconds", s.RefuseSeconds);
+    visit(u"database/url", s.DatabaseUrl);
     visit(u"database/busy_timeout_ms", s.DatabaseBusyTimeoutMs);
     visit(u"database/max_pages", s.DatabaseMaxPages);
     visit(u"database/log_statements", s.LogStatements);

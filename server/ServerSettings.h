@@ -112,6 +112,9 @@ struct ServerSettings
     // administration command), the largest size the file may grow to, in pages of 4 KiB
     // (0: no bound), and whether every statement the server runs is logged (1), for
     // tracing what a request costs.
+    // PostgreSQL instead of SQLite: postgresql://USER@HOST:PORT/NAME (--database
+    // overrides; a password is better left to PGPASSWORD or ~/.pgpass than written here).
+    QString DatabaseUrl;
     int DatabaseBusyTimeoutMs = 5000;
     qint64 DatabaseMaxPages = 0;
     int LogStatements = 0;

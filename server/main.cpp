@@ -3,6 +3,7 @@
 #include "CertCommand.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "MigrateCommand.h"
 #include "ServeCommand.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,9 @@ int main(int argc, char *argv[])
         return RunServe(line, dataDir);
     if (line.Words.first() == u"cert")
         return RunCert(line, dataDir, out, err);
+
+    if (line.Words.first() == u"migrate-to")
+        return RunMigrateTo(line, dataDir, out, err);
 
     QTextStream in(stdin);
     AdminCommands commands(dataDir, in, out, err);

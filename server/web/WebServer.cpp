@@ -45,6 +45,7 @@ public:
         Database::Options options;
         options.Role = QStringLiteral("web");
         options.BusyTimeoutMs = m_settings.DatabaseBusyTimeoutMs;
+        options.Url = m_settings.DatabaseUrl;
         if (!m_database.Open(m_dataDir, options)) {
             *error = QStringLiteral("web database: %1").arg(m_database.Error());
             return false;

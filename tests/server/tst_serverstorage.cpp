@@ -103,6 +103,8 @@ private:
 
 void TestServerStorage::initTestCase()
 {
+    if (!ServerProcess::PostgresServer().isEmpty())
+        QSKIP("counts statements through SQLite's trace hook and holds the SQLite file's lock: SQLite only");
     m_server = std::make_unique<ServerProcess>();
     m_server->SetSetting(QStringLiteral("database/log_statements"), 1);
     m_server->SetSetting(QStringLiteral("private/message_burst"), 1000);

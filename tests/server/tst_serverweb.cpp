@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -325,8 +326,17 @@ void TestServerWeb::registrationMakesAnAccountThatLogsIn()
     QVERIFY(LogsIn(*m_server, QStringLiteral("dave"), kPassword));
     QVERIFY(!LogsIn(*m_server, QStringLiteral("dave"), QStringLiteral("wrong-one")));
     // Stored as Argon2id, like every other password.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-    db.setDatabaseName(QDir(m_server->DataDir()).filePath(QStringLiteral("parlomexd.sqlite")));
+    QSqlDatabase db;
+    if (const QUrl url(m_server->DatabaseUrl()); url.isValid() && !url.isEmpty()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("peek"));
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(QDir(m_server->DataDir()).filePath(QStringLiteral("parlomexd.sqlite")));
+    }
     QVERIFY(db.open());
     {
         QSqlQuery query(db);

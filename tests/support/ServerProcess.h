@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/resource.h>
 
@@ -19,6 +21,10 @@
 //
 // Password hashes are made cheap (libsodium's minimum) so that tests create accounts
 // quickly; a test can set them back.
+//
+// With PARLOMEX_TEST_DATABASE set to a PostgreSQL address (scripts/pg-cluster), each
+// ServerProcess makes a database of its own there (dropped afterwards) and the server
+// and its administration commands use it instead of SQLite.
 class ServerProcess
 {
 public:
@@ -31,10 +37,44 @@ public:
                          [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
         SetSetting(QStringLiteral("passwords/opslimit"), 1);
         SetSetting(QStringLiteral("passwords/memlimit"), 8192);
+        if (const QString server = PostgresServer(); !server.isEmpty()) {
+            static int made = 0;
+            const QString name = QStringLiteral("parlomex_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+            if (RunSql(server, QStringLiteral("CREATE DATABASE %1").arg(name))) {
+                QUrl url(server);
+                url.setPath(u'/' + name);
+                m_database = url.toString();
+                SetSetting(QStringLiteral("database/url"), m_database);
+            } else {
+                // The server then fails to start or the admin command fails: loud.
+                SetSetting(QStringLiteral("database/url"), QStringLiteral("postgresql://no-test-database/"));
+            }
+        }
     }
     ~ServerProcess()
     {
         Stop();
+        if (!m_database.isEmpty())
+            RunSql(PostgresServer(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QUrl(m_database).path().mid(1)));
+    }
+
+    // The PostgreSQL server the tests run against, or empty for SQLite.
+    static QString PostgresServer()
+    {
+        return qEnvironmentVariable("PARLOMEX_TEST_DATABASE");
+    }
+    // The database this server uses when on PostgreSQL (empty on SQLite).
+    QString DatabaseUrl() const
+    {
+        return m_database;
+    }
+    // Runs one statement through psql on the database url names.
+    static bool RunSql(const QString &url, const QString &statement)
+    {
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-qX"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                            QStringLiteral("-d"), url, QStringLiteral("-c"), statement});
+        return psql.waitForFinished(60000) && psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
     }
 
     QString DataDir() const
@@ -224,6 +264,7 @@ public:
 private:
     QString m_program;
     QTemporaryDir m_dir;
+    QString m_database;
     QProcess m_process;
     QByteArray m_stdout;
     QString m_log;
