@@ -1,6 +1,7 @@
 #include "TFavoritesForm.h"
 
 #include "ActiveWindowPicture.h"
+#include "BookmarkFiles.h"
 #include "Dialogs.h"
 #include "FileHelpers.h"
 #include "Shell.h"
@@ -59,11 +60,7 @@ QTreeWidgetItem *NewFolder(const QString &text)
 
 LocalTable TFavoritesForm::MakeBookmarkTable()
 {
-    return LocalTable(
-        {LocalField::Text(QStringLiteral("Name"), 100), LocalField::Text(QStringLiteral("URL"), 250),
-         LocalField::Text(QStringLiteral("Descr"), 250), LocalField::Text(QStringLiteral("Img"), 250),
-         LocalField::Text(QStringLiteral("ID"), 100)},
-        true);
+    return ::MakeBookmarkTable();
 }
 
 QStringList TFavoritesForm::TreeLines(const QTreeWidget &tree)
@@ -78,18 +75,13 @@ void TFavoritesForm::LoadTreeLines(QTreeWidget &tree, const QStringList &lines)
 {
     tree.clear();
     QList<QTreeWidgetItem *> parents; // the last folder seen at each depth
-    for (const QString &line : lines) {
-        int tabs = 0;
-        while (tabs < line.size() && line.at(tabs) == u'\t')
-            ++tabs;
-        // A line deeper than its predecessor allows hangs under the deepest folder.
-        const int depth = qMin(tabs, int(parents.size()));
-        QTreeWidgetItem *item = NewFolder(line.mid(tabs));
-        if (depth == 0)
+    for (const BookmarkFolderLine &line : ParseBookmarkFolderLines(lines)) {
+        QTreeWidgetItem *item = NewFolder(line.text);
+        if (line.depth == 0)
             tree.addTopLevelItem(item);
         else
-            parents.at(depth - 1)->addChild(item);
-        parents.resize(depth);
+            parents.at(line.depth - 1)->addChild(item);
+        parents.resize(line.depth);
         parents << item;
     }
     if (tree.topLevelItemCount() == 0)
