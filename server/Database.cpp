@@ -19,6 +19,9 @@ struct Migration
 {
     int Version;
     QList<const char16_t *> Statements;
+    // SQLite keeps any length in a VARCHAR; PostgreSQL enforces it, and has a column
+    // changed where SQLite would need the table rebuilt for nothing.
+    bool PostgresOnly = false;
 };
 
 // Append only: a migration that has run on someone's database never changes.
@@ -165,6 +168,8 @@ const QList<Migration> &Migrations()
           u" created_at BIGINT NOT NULL)",
           u"ALTER TABLE banners ADD COLUMN link VARCHAR(255) NOT NULL DEFAULT ''",
           u"ALTER TABLE banners ADD COLUMN picture VARCHAR(255) NOT NULL DEFAULT ''"}},
+        // The owner's panel saves a static text of up to 500 characters.
+        {8, {u"ALTER TABLE rooms ALTER COLUMN static_text TYPE VARCHAR(500)"}, true},
     };
     return migrations;
 }
@@ -352,7 +357,7 @@ bool Database::Migrate()
         }
         bool ok = true;
         for (const char16_t *statement : migration.Statements)
-            ok = ok && Exec(QString::fromUtf16(statement));
+            ok = ok && ((m_sqlite && migration.PostgresOnly) || Exec(QString::fromUtf16(statement)));
         if (ok) {
             QSqlQuery record(db);
             record.prepare(QStringLiteral("INSERT INTO schema_migrations (version) VALUES (?)"));

@@ -212,7 +212,7 @@ QString DirectoryAdmin::ApplyOptions(const CommandLine &line, RoomRecord &room)
         int MaxChars;
     };
     const TextOption texts[] = {{u"lock", &room.LockWord, 40},     {u"admin-code", &room.AdminCode, 40},
-                                {u"welcome", &room.Welcome, 400},  {u"static", &room.StaticText, 400},
+                                {u"welcome", &room.Welcome, 400},  {u"static", &room.StaticText, 500},
                                 {u"url", &room.Url, 250},          {u"comment", &room.Comment, 20},
                                 {u"banned", &room.BannedText, 250}};
     for (const TextOption &option : texts) {

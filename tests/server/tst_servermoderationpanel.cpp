@@ -27,6 +27,7 @@ private Q_SLOTS:
     void roomTextsAreSavedAndAnnounced();
     void badRoomTextsAreRefused_data();
     void badRoomTextsAreRefused();
+    void longestRoomTextsOutliveARestart();
 
 private:
     ModerationFixture m_fixture;
@@ -254,6 +255,26 @@ void TestServerModerationPanel::badRoomTextsAreRefused()
     const std::optional<WireMessage> info = m_owner->Next(u"RGetRoomAdminInfo");
     QVERIFY(info);
     QVERIFY(info->Field(8) != u"Welcome");
+}
+
+// The longest texts the panel takes are stored whole: the database's columns are as
+// wide as the checks (PostgreSQL refuses a longer value where SQLite keeps it).
+void TestServerModerationPanel::longestRoomTextsOutliveARestart()
+{
+    const QString welcome(400, u'w'), staticText(500, u's');
+    m_owner->Clear();
+    m_owner->Send(u"RoomUpdate",
+                  {m_room, "", "Speex8", "", "0", "0", "", welcome, "", kSub, m_room, staticText});
+    QVERIFY(m_owner->Next(u"RRoomUpdate"));
+    QVERIFY(m_fixture.Server->Restart());
+
+    Member owner = m_fixture.LogIn(m_ownerName);
+    QVERIFY(owner.Client);
+    owner->Send(u"GetRoomAdminInfo", {kSub, m_room});
+    const std::optional<WireMessage> info = owner->Next(u"RGetRoomAdminInfo");
+    QVERIFY(info);
+    QCOMPARE(info->Field(8), welcome);
+    QCOMPARE(info->Field(10), staticText);
 }
 
 QTEST_GUILESS_MAIN(TestServerModerationPanel)
