@@ -375,6 +375,11 @@ void TDM::MainClientError()
 
 QString TDM::LinkDownLine() const
 {
+    // The link retries on its own; a certificate refused stays refused until restart.
+    if (MainClient->UseTls) {
+        if (const QString refusal = m_tlsTrust->Refusal(MainClient->ServerName()); !refusal.isEmpty())
+            return refusal;
+    }
     const QString server = MainClient->Host() + u':' + QString::number(MainClient->Port());
     if (LoggedIn)
         return QStringLiteral("Connection had been disconnected, pls restart the program\n") +

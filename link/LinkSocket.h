@@ -39,6 +39,8 @@ public:
     // The name the server's pin is kept under; empty: "host:port" of this link. The
     // media links of a server use its text link's name, since they show its certificate.
     QString TrustName;
+    // The name the server's certificate is checked and pinned under.
+    QString ServerName() const;
 
     // Proxy tunnel: when UseProxy is set, Host and Port name the proxy and the link
     // asks it to connect to TargetHost:TargetPort.
@@ -113,7 +115,6 @@ private:
     void SocketSslErrors(const QList<QSslError> &errors);
     void SocketEncrypted();
     QSslSocket *Tls() const;
-    QString ServerName() const;
     void ReportContained(const char *what) const;
 
     QString m_host;

@@ -46,24 +46,32 @@ bool TlsTrust::Pin(const QString &server, const QString &fingerprint)
 
 bool TlsTrust::Check(const QString &server, const QSslCertificate &certificate, const QList<QSslError> &errors)
 {
-    if (certificate.isNull()) {
-        Refuse(QStringLiteral("The server %1 showed no certificate; the connection was refused.").arg(server));
-        return false;
-    }
+    if (certificate.isNull())
+        return Refuse(server, QString(),
+                      QStringLiteral("The server %1 showed no certificate; the connection was refused.").arg(server),
+                      QStringLiteral("The server %1 showed no certificate").arg(server));
     const QString fingerprint = Fingerprint(certificate);
-    if (const std::optional<QString> pinned = Pinned(server)) {
-        if (pinned->compare(fingerprint, Qt::CaseInsensitive) == 0)
+    const std::optional<QString> pinned = Pinned(server);
+    if (const auto refused = m_refused.constFind(server);
+        refused != m_refused.cend() && refused->Fingerprint == fingerprint && refused->Pin == pinned)
+        return false;
+    if (pinned) {
+        if (pinned->compare(fingerprint, Qt::CaseInsensitive) == 0) {
+            m_refused.remove(server);
             return true;
-        Refuse(QStringLiteral("The certificate of the server %1 has changed since you trusted it.\n\n"
+        }
+        return Refuse(server, fingerprint, QStringLiteral("The certificate of the server %1 has changed since you trusted it.\n\n"
                               "Trusted:  SHA-256 %2\nNow:      SHA-256 %3\n\n"
                               "The connection was refused: someone may be posing as the server. If its "
                               "administrator confirms the new fingerprint, remove the line of %1 from %4 "
                               "and connect again.")
-                   .arg(server, *pinned, fingerprint, m_fileName));
-        return false;
+                   .arg(server, *pinned, fingerprint, m_fileName),
+                      QStringLiteral("The certificate of the server %1 has changed: refused").arg(server));
     }
-    if (errors.isEmpty())
+    if (errors.isEmpty()) {
+        m_refused.remove(server);
         return true;
+    }
     QStringList reasons;
     for (const QSslError &error : errors)
         reasons << error.errorString();
@@ -74,17 +82,24 @@ bool TlsTrust::Check(const QString &server, const QSslCertificate &certificate, 
                        "Compare it with the fingerprint your server's administrator gave you. "
                        "Trust this certificate for %1 from now on?")
             .arg(server, reasons.join(u'\n'), fingerprint);
-    if (!Ask || !Ask(question)) {
-        Refuse(QStringLiteral("The certificate of the server %1 was not trusted; the connection was refused.")
-                   .arg(server));
-        return false;
-    }
-    if (!Pin(server, fingerprint)) {
-        Refuse(QStringLiteral("The certificate of %1 could not be remembered in %2; the connection was refused.")
-                   .arg(server, m_fileName));
-        return false;
-    }
+    if (!Ask || !Ask(question))
+        return Refuse(server, fingerprint,
+                      QStringLiteral("The certificate of the server %1 was not trusted; the connection was refused. "
+                                     "Start the program again to be asked again.")
+                          .arg(server),
+                      QStringLiteral("The certificate of the server %1 was not trusted").arg(server));
+    if (!Pin(server, fingerprint))
+        return Refuse(server, fingerprint,
+                      QStringLiteral("The certificate of %1 could not be remembered in %2; the connection was refused.")
+                          .arg(server, m_fileName),
+                      QStringLiteral("The certificate of the server %1 could not be remembered").arg(server));
+    m_refused.remove(server);
     return true;
+}
+
+QString TlsTrust::Refusal(const QString &server) const
+{
+    return m_refused.value(server).Line;
 }
 
 QString TlsTrust::Fingerprint(const QSslCertificate &certificate)
@@ -92,8 +107,10 @@ QString TlsTrust::Fingerprint(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
-void TlsTrust::Refuse(const QString &message) const
+bool TlsTrust::Refuse(const QString &server, const QString &fingerprint, const QString &message, const QString &line)
 {
+    m_refused.insert(server, {fingerprint, Pinned(server), line});
     if (OnRefused)
         OnRefused(message);
+    return false;
 }

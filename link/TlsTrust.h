@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslError>
@@ -35,8 +36,24 @@ public:
     // SHA-256 of the DER form, colon-separated upper-case hex pairs.
     static QString Fingerprint(const QSslCertificate &certificate);
 
+    // One line on why the server's certificate was last refused, while that refusal
+    // stands; empty once a certificate of the server has been taken. For the
+    // connection line (OnRefused had the whole story).
+    QString Refusal(const QString &server) const;
+
 private:
-    void Refuse(const QString &message) const;
+    struct Refused
+    {
+        QString Fingerprint;
+        std::optional<QString> Pin; // as it was: a pin removed by hand asks anew
+        QString Line;
+    };
+
+    bool Refuse(const QString &server, const QString &fingerprint, const QString &message, const QString &line);
 
     QString m_fileName;
+    // A refused certificate is refused again without asking or telling once more,
+    // until the program starts anew or the pin file changes: the link retries on its
+    // own every few seconds.
+    QHash<QString, Refused> m_refused;
 };

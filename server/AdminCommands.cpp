@@ -143,7 +143,7 @@ QStringList AdminCommands::OptionsOf(const QString &command)
         options << QStringLiteral("country") << QStringLiteral("sex") << QStringLiteral("age");
     else if (command == u"banner add")
         options << QStringLiteral("seconds") << QStringLiteral("link") << QStringLiteral("picture");
-    else if (command == u"cert make")
+    else if (command == u"cert make" || command == u"cert replace")
         options << QStringLiteral("days") << QStringLiteral("name");
     else if (DirectoryAdmin::Handles(command))
         options << DirectoryAdmin::OptionsOf(command);

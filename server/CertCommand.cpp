@@ -7,6 +7,7 @@
 #include "ServerSettings.h"
 #include "TlsSetup.h"
 
+#include <QFileInfo>
 #include <QHostInfo>
 
 int RunCert(const CommandLine &line, const QString &dataDir, QTextStream &out, QTextStream &err)
@@ -15,8 +16,9 @@ int RunCert(const CommandLine &line, const QString &dataDir, QTextStream &out, Q
         err << "parlomexd: " << why << Qt::endl;
         return 1;
     };
-    if (line.Words.size() != 2 || line.Words.at(1) != u"make")
-        return fail(QStringLiteral("cert takes one word: make; see --help"));
+    if (line.Words.size() != 2 || (line.Words.at(1) != u"make" && line.Words.at(1) != u"replace"))
+        return fail(QStringLiteral("cert takes one word: make or replace; see --help"));
+    const bool replace = line.Words.at(1) == u"replace";
     const QString optionProblem =
         line.CheckOptions(AdminCommands::OptionsOf(QStringLiteral("cert make")));
     if (!optionProblem.isEmpty())
@@ -36,6 +38,14 @@ int RunCert(const CommandLine &line, const QString &dataDir, QTextStream &out, Q
     const ServerSettings settings = ServerSettings::Load(dataDir, line.Option(QStringLiteral("config")));
     const QString certificate = TlsSetup::Resolve(dataDir, settings.TlsCertificate);
     const QString key = TlsSetup::Resolve(dataDir, settings.TlsKey);
+    // A new pair locks out every member who trusted the old one: never by accident.
+    if (!replace) {
+        for (const QString &file : {certificate, key})
+            if (QFileInfo::exists(file))
+                return fail(QStringLiteral("%1 exists; `cert replace` writes a new pair (members who trusted the "
+                                           "old certificate are then refused until they trust the new one)")
+                                .arg(file));
+    }
     const QString fingerprint = TlsSetup::MakeSelfSigned(certificate, key, name, days, &error);
     if (fingerprint.isEmpty())
         return fail(error);

@@ -44,7 +44,11 @@ const QList<CommandHelp> &CommandHelp::All()
          QStringLiteral("Writes a self-signed certificate for HOST (default: this host's name,\n"
                         "valid 825 days) and its key (owner-only) where tls/certificate and\n"
                         "tls/key say, and prints its SHA-256 fingerprint for the members to\n"
-                        "compare. With tls/enabled=true every port of serve speaks TLS.")},
+                        "compare. With tls/enabled=true every port of serve speaks TLS. An\n"
+                        "existing pair is kept: the command then fails.")},
+        {QStringLiteral("cert replace"), QStringLiteral("[--days N] [--name HOST]"),
+         QStringLiteral("Like cert make, over an existing pair. Members who trusted the old\n"
+                        "certificate are refused until they trust the new one.")},
         {QStringLiteral("account add"), QStringLiteral("NAME [--level 0-5] [--country N] [--sex M|F] [--age N]"),
          QStringLiteral("Creates an account; the password is read as one line from standard\n"
                         "input (not shown when typed at a terminal).")},

@@ -36,6 +36,7 @@ class TestTls : public QObject
 private Q_SLOTS:
     void initTestCase();
     void certMakeWritesAnOwnerOnlyKey();
+    void certMakeKeepsAPairUnlessReplacing();
     void trustQuestion_data();
     void trustQuestion();
     void changedCertificateIsRefused();
@@ -113,6 +114,35 @@ void TestTls::certMakeWritesAnOwnerOnlyKey()
     QVERIFY(bad.Err.contains(QStringLiteral("--days")));
 }
 
+// A second `cert make` would lock out every member who trusted the first pair: it
+// keeps the pair unless told to replace it.
+void TestTls::certMakeKeepsAPairUnlessReplacing()
+{
+    ServerProcess fresh;
+    const QRegularExpression printed(QStringLiteral("SHA-256 ([0-9A-F:]{95})"));
+    const ServerProcess::Result first = fresh.Admin({"cert", "make", "--name", "chat.example.org"});
+    QCOMPARE(first.ExitCode, 0);
+    const QString fingerprint = printed.match(first.Out).captured(1);
+    QVERIFY(!fingerprint.isEmpty());
+    QFile certificate(fresh.DataDir() + QStringLiteral("/tls/server.crt"));
+    QVERIFY(certificate.open(QIODevice::ReadOnly));
+    const QByteArray written = certificate.readAll();
+    certificate.close();
+
+    const ServerProcess::Result again = fresh.Admin({"cert", "make", "--name", "chat.example.org"});
+    QCOMPARE(again.ExitCode, 1);
+    QVERIFY2(again.Err.contains(QStringLiteral("cert replace")), qPrintable(again.Err));
+    QVERIFY(certificate.open(QIODevice::ReadOnly));
+    QCOMPARE(certificate.readAll(), written);
+    certificate.close();
+
+    const ServerProcess::Result replaced = fresh.Admin({"cert", "replace", "--name", "chat.example.org"});
+    QCOMPARE(replaced.ExitCode, 0);
+    const QString newFingerprint = printed.match(replaced.Out).captured(1);
+    QVERIFY(!newFingerprint.isEmpty());
+    QVERIFY(newFingerprint != fingerprint);
+}
+
 void TestTls::trustQuestion_data()
 {
     QTest::addColumn<bool>("answer");
@@ -145,8 +175,16 @@ void TestTls::trustQuestion()
         QVERIFY(!client->Connected());
         QCOMPARE(refusals.size(), 1);
         QVERIFY(!trust.Pinned(server));
+        QVERIFY(trust.Refusal(server).contains(QStringLiteral("not trusted")));
+        // The link's own retry is refused as well, without a second question or box.
+        auto retry = NewClient(m_server->TextPort(), trust);
+        QVERIFY(!retry->Connect(3000) || !retry->Handshake());
+        QVERIFY(!retry->Connected());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(refusals.size(), 1);
         return;
     }
+    QVERIFY(trust.Refusal(server).isEmpty());
     QVERIFY(login && login->Field(1) == u"OK");
     QCOMPARE(trust.Pinned(server), std::optional<QString>(m_fingerprint));
 
@@ -186,6 +224,20 @@ void TestTls::changedCertificateIsRefused()
     QVERIFY(refusals.first().contains(m_fingerprint));
     // The old pin stays: the user decides, not the link.
     QCOMPARE(trust.Pinned(server), std::optional<QString>(other));
+    QVERIFY(trust.Refusal(server).contains(QStringLiteral("has changed")));
+
+    // The link's retries are refused without another box; once the user has removed the
+    // old pin, the new certificate is put to the question.
+    auto retry = NewClient(m_server->TextPort(), trust);
+    QVERIFY(!retry->Connect(3000) || !retry->Handshake());
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY(QFile::remove(trust.FileName()));
+    auto afterRemoval = NewClient(m_server->TextPort(), trust);
+    QVERIFY(afterRemoval->Connect());
+    QVERIFY(afterRemoval->Handshake());
+    QCOMPARE(asked, 1);
+    QCOMPARE(trust.Pinned(server), std::optional<QString>(m_fingerprint));
+    QVERIFY(trust.Refusal(server).isEmpty());
 }
 
 void TestTls::loginMessageAndVoiceOverTls()
