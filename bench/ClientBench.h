@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchOptions.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 
 // What the benchmarks of the real client share: they run offscreen unless a platform
 // is named, print only critical messages (the offscreen platform and a missing sound
-// server remark on every window), and take one whole-number option.
+// server remark on every window), and read their options with BenchOptions.h.
 
 inline void UseOffscreenUnlessNamed()
 {
@@ -22,14 +24,4 @@ inline void PrintOnlyCriticalMessages()
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-}
-
-// The value after `name` on the command line, at least 1; fallback when absent.
-inline int PositiveOption(const QString &name, int fallback)
-{
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype at = arguments.indexOf(name);
-    if (at >= 0 && at + 1 < arguments.size())
-        return std::max(1, arguments.at(at + 1).toInt());
-    return fallback;
 }

@@ -9,6 +9,7 @@
 //   /proc/PID/stat around each phase. Prints each run and the medians.
 
 #include "BenchFigures.h"
+#include "BenchOptions.h"
 #include "ProcessCpu.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -34,22 +35,13 @@ struct Options
     QString Server; // the parlomexd to measure; empty: the one built beside this program
 };
 
-Options ParseOptions(const QStringList &arguments)
+Options ReadOptions()
 {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == u"--server")
-            options.Server = arguments.at(i + 1);
-        const int value = arguments.at(i + 1).toInt();
-        if (value <= 0)
-            continue;
-        if (arguments.at(i) == u"--pairs")
-            options.Pairs = value;
-        else if (arguments.at(i) == u"--messages")
-            options.Messages = value;
-        else if (arguments.at(i) == u"--runs")
-            options.Runs = value;
-    }
+    options.Server = TextOption(QStringLiteral("--server"));
+    options.Pairs = PositiveOption(QStringLiteral("--pairs"), options.Pairs);
+    options.Messages = PositiveOption(QStringLiteral("--messages"), options.Messages);
+    options.Runs = PositiveOption(QStringLiteral("--runs"), options.Runs);
     return options;
 }
 
@@ -91,7 +83,7 @@ bool Drive(std::vector<Pair> &pairs, int messages, const std::function<QByteArra
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Options options = ParseOptions(app.arguments());
+    const Options options = ReadOptions();
 
     ServerProcess server(options.Server.isEmpty() ? QStringLiteral(PARLOMEXD_PATH) : options.Server);
     server.SetSetting(QStringLiteral("limits/requests_per_second"), 1000000);

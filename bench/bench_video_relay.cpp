@@ -18,6 +18,7 @@
 //   watch repeat: Z us per VCapFrom; floor, keep-alive p: W us
 
 #include "BenchFigures.h"
+#include "BenchOptions.h"
 #include "BlobClient.h"
 #include "ProcessCpu.h"
 #include "ServerProcess.h"
@@ -48,24 +49,14 @@ struct Options
     QString Server;
 };
 
-Options ParseOptions(const QStringList &arguments)
+Options ReadOptions()
 {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == u"--server")
-            options.Server = arguments.at(i + 1);
-        const int value = arguments.at(i + 1).toInt();
-        if (value <= 0)
-            continue;
-        if (arguments.at(i) == u"--publishers")
-            options.Publishers = value;
-        else if (arguments.at(i) == u"--viewers")
-            options.Viewers = value;
-        else if (arguments.at(i) == u"--rounds")
-            options.Rounds = value;
-        else if (arguments.at(i) == u"--runs")
-            options.Runs = value;
-    }
+    options.Server = TextOption(QStringLiteral("--server"));
+    options.Publishers = PositiveOption(QStringLiteral("--publishers"), options.Publishers);
+    options.Viewers = PositiveOption(QStringLiteral("--viewers"), options.Viewers);
+    options.Rounds = PositiveOption(QStringLiteral("--rounds"), options.Rounds);
+    options.Runs = PositiveOption(QStringLiteral("--runs"), options.Runs);
     return options;
 }
 
@@ -198,7 +189,7 @@ double Repeat(ServerProcess &server, Room &room, QStringView command, int perVie
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Options options = ParseOptions(app.arguments());
+    const Options options = ReadOptions();
     ServerProcess server(options.Server.isEmpty() ? QStringLiteral(PARLOMEXD_PATH) : options.Server);
     server.SetSetting(QStringLiteral("rooms/reload_seconds"), 0.05);
     server.SetSetting(QStringLiteral("video/watch_seconds"), 36000);

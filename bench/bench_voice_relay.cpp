@@ -11,6 +11,7 @@
 //   voice relay: X us per delivered blob (N listeners); floor, 1 listener: Y us; ratio X/Y
 
 #include "BenchFigures.h"
+#include "BenchOptions.h"
 #include "BlobClient.h"
 #include "ProcessCpu.h"
 #include "ServerProcess.h"
@@ -38,22 +39,13 @@ struct Options
     QString Server;
 };
 
-Options ParseOptions(const QStringList &arguments)
+Options ReadOptions()
 {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == u"--server")
-            options.Server = arguments.at(i + 1);
-        const int value = arguments.at(i + 1).toInt();
-        if (value <= 0)
-            continue;
-        if (arguments.at(i) == u"--listeners")
-            options.Listeners = value;
-        else if (arguments.at(i) == u"--rounds")
-            options.Rounds = value;
-        else if (arguments.at(i) == u"--runs")
-            options.Runs = value;
-    }
+    options.Server = TextOption(QStringLiteral("--server"));
+    options.Listeners = PositiveOption(QStringLiteral("--listeners"), options.Listeners);
+    options.Rounds = PositiveOption(QStringLiteral("--rounds"), options.Rounds);
+    options.Runs = PositiveOption(QStringLiteral("--runs"), options.Runs);
     return options;
 }
 
@@ -148,7 +140,7 @@ double Drive(ServerProcess &server, Room &room, int rounds, int &serial)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Options options = ParseOptions(app.arguments());
+    const Options options = ReadOptions();
     ServerProcess server(options.Server.isEmpty() ? QStringLiteral(PARLOMEXD_PATH) : options.Server);
     server.SetSetting(QStringLiteral("rooms/reload_seconds"), 0.05);
     if (server.Admin({QStringLiteral("category"), QStringLiteral("add"), QStringLiteral("Africa")}).ExitCode != 0 ||
