@@ -16,7 +16,7 @@
 // answered OfflineMsg (the server answers that once the message is stored).
 //
 // Room chat: a member's stay in a room runs from when its RJoinRoom arrived to when it
-// sent ExitRoom or began its logout (or saw its link fall). A line is expected in a
+// sent ExitRoom or its logout's version request (or saw its link fall). A line is expected in a
 // stay when its sender sent it after the stay began and had its own copy back before
 // the stay ended: the server then handled the join before the line and the line before
 // the leave. Lines at the edges may arrive or not; whatever arrives from one sender in
@@ -46,6 +46,7 @@ struct ChatSent
     Ns SentAt = 0;
     Ns EchoAt = 0; // the sender's own copy arrived
     bool SenderStayEndedByCrash = false;
+    bool SenderLoggedOut = false; // the sender's stay ended by its logout
 };
 
 struct Stay
@@ -55,6 +56,7 @@ struct Stay
     Ns Begin = 0;
     Ns End = 0; // 0 while it lasts
     bool EndedByCrash = false;
+    bool EndedByLogout = false;
     // What arrived: sender -> sequence numbers in arrival order.
     QHash<int, std::vector<int>> Received;
 };
@@ -69,6 +71,7 @@ struct Figures
     std::int64_t OutOfOrder = 0;
     std::int64_t Refused = 0;
     std::int64_t Unacknowledged = 0; // crash runs: neither delivered nor acknowledged
+    std::int64_t LostAtLogout = 0;   // of Lost: the member (or the sender) was logging out
 };
 
 class SoakLedger
@@ -98,7 +101,7 @@ public:
     // --- rooms -------------------------------------------------------------------
     int AddChat(int from, int room, int seq, Ns at)
     {
-        m_chat.push_back({from, room, seq, at, 0, false});
+        m_chat.push_back({from, room, seq, at, 0, false, false});
         m_chatIndex.insert(Key(from, seq), int(m_chat.size() - 1));
         return int(m_chat.size() - 1);
     }
@@ -109,7 +112,7 @@ public:
     }
     int BeginStay(int member, int room, Ns at)
     {
-        m_stays.push_back({member, room, at, 0, false, {}});
+        m_stays.push_back({member, room, at, 0, false, false, {}});
         return int(m_stays.size() - 1);
     }
     Stay &StayAt(int index) { return m_stays[size_t(index)]; }
@@ -170,8 +173,10 @@ public:
         for (const ChatSent &c : m_chat) {
             ++f.Sent;
             byRoom[c.Room].push_back(&c);
-            if (c.EchoAt == 0 && !c.SenderStayEndedByCrash)
+            if (c.EchoAt == 0 && !c.SenderStayEndedByCrash) {
                 ++f.Lost;
+                f.LostAtLogout += c.SenderLoggedOut ? 1 : 0;
+            }
         }
         for (auto &lines : byRoom)
             std::sort(lines.begin(), lines.end(),
@@ -205,8 +210,10 @@ public:
                 std::vector<int> arrived = got == s.Received.cend() ? std::vector<int>{} : *got;
                 std::sort(arrived.begin(), arrived.end());
                 for (int seq : it.value())
-                    if (!std::binary_search(arrived.begin(), arrived.end(), seq))
+                    if (!std::binary_search(arrived.begin(), arrived.end(), seq)) {
                         ++f.Lost;
+                        f.LostAtLogout += s.EndedByLogout ? 1 : 0;
+                    }
             }
         }
         return f;

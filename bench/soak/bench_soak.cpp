@@ -69,6 +69,7 @@ struct Member
     std::unique_ptr<QTcpSocket> Link;
     QByteArray In;
     State Now = State::Offline;
+    bool Closing = false;      // logging out, its last request answered
     bool EverLoggedIn = false;
     bool LinkFell = false;     // lost its link without logging out; reconnecting
     int Seq = 0;
@@ -96,8 +97,9 @@ public:
             m.Index = i;
             m.Name = m_o.Prefix + QString::number(i).rightJustified(5, u'0');
             m.Speaker = i < m_o.VoiceRooms;
-            // Logins spread over the first 20 s; speakers first.
-            m.NextAt = m.Speaker ? 0 : Ns(Random(0, 20000)) * 1'000'000;
+            // Logins spread over the first 20 s (a short run: its first half); speakers first.
+            const int spreadMs = int(std::min(20000.0, o.Seconds * 500));
+            m.NextAt = m.Speaker ? 0 : Ns(Random(0, spreadMs)) * 1'000'000;
         }
         m_end = Ns(m_o.Seconds * 1e9);
         connect(&m_tick, &QTimer::timeout, this, [this] { Tick(); });
@@ -241,7 +243,7 @@ private:
         connect(socket, &QTcpSocket::readyRead, this, [this, index] { Read(m_members[size_t(index)]); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, index] {
             Member &m = m_members[size_t(index)];
-            if (m.Now == State::LoggingOut && m.Link->bytesToWrite() == 0)
+            if (m.Closing && m.Link->bytesToWrite() == 0)
                 ::shutdown(int(m.Link->socketDescriptor()), SHUT_WR);
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, index] { Closed(m_members[size_t(index)]); });
@@ -280,14 +282,24 @@ private:
         Send(m, BuildWireMessage(u"GetAllOnLine", {m.Name}) + BuildWireMessage(u"GetCList", {m.Name}));
     }
 
+    // A logout asks for the version first and closes once the answer is in: the server
+    // drops what it has not yet written when the peer closes (room lines wait up to
+    // rooms/fanout_hold_ms), so only what it handled before the request is sure to
+    // arrive, and the stay ends at the request.
     void LogOut(Member &m)
     {
-        EndStay(m, false);
+        EndStay(m, StayEnd::Logout);
         m.Now = State::LoggingOut;
-        // Half-closed: what the server wrote before it saw the end is still read.
+        Send(m, u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)});
+        ++m_logouts;
+    }
+
+    void CloseForLogout(Member &m)
+    {
+        // Half-closed: what the server writes before it sees the end is still read.
+        m.Closing = true;
         if (m.Link->bytesToWrite() == 0)
             ::shutdown(int(m.Link->socketDescriptor()), SHUT_WR);
-        ++m_logouts;
     }
 
     void Closed(Member &m)
@@ -297,7 +309,7 @@ private:
         const bool planned = m.Now == State::LoggingOut;
         const bool wasOnline = m.Now == State::Online || m.Now == State::LoggingIn;
         if (!planned) {
-            EndStay(m, true);
+            EndStay(m, StayEnd::LinkFell);
             if (wasOnline && m.EverLoggedIn) {
                 if (!m.LinkFell)
                     ++m_linksFell;
@@ -305,6 +317,7 @@ private:
             }
         }
         m.Now = State::Offline;
+        m.Closing = false;
         QTcpSocket *old = m.Link.release();
         old->disconnect(this);
         old->deleteLater();
@@ -325,20 +338,25 @@ private:
     void Leave(Member &m)
     {
         const QString room = RoomName(m.Room);
-        EndStay(m, false);
+        EndStay(m, StayEnd::Exit);
         Send(m, u"ExitRoom", {m.Name, {}, room, {}});
     }
 
-    void EndStay(Member &m, bool crash)
+    enum class StayEnd { Exit, Logout, LinkFell };
+
+    void EndStay(Member &m, StayEnd why)
     {
         if (m.StayIndex >= 0) {
             Stay &s = m_ledger.StayAt(m.StayIndex);
             s.End = Now();
-            s.EndedByCrash = crash;
-            if (crash)
-                for (int seq : m_unechoed[m.Index])
-                    if (ChatSent *c = m_ledger.FindChat(m.Index, seq))
-                        c->SenderStayEndedByCrash = true;
+            s.EndedByCrash = why == StayEnd::LinkFell;
+            s.EndedByLogout = why == StayEnd::Logout;
+            for (int seq : m_unechoed[m.Index]) {
+                if (ChatSent *c = m_ledger.FindChat(m.Index, seq)) {
+                    c->SenderStayEndedByCrash = s.EndedByCrash;
+                    c->SenderLoggedOut = s.EndedByLogout;
+                }
+            }
         }
         m_unechoed.remove(m.Index);
         m.StayIndex = -1;
@@ -492,6 +510,9 @@ private:
         } else if (command == u"DelMic") {
             if (message.Field(1) == m.Name)
                 m.HoldsMic = false;
+        } else if (command == u"R_CLIENT_GETVER") {
+            if (m.Now == State::LoggingOut && !m.Closing)
+                CloseForLogout(m);
         } else if (command == u"AlreadyLogin") {
             ++m_alreadyLogin;
         }
@@ -596,10 +617,10 @@ private:
                     (long long)priv.Delivered, (long long)priv.Lost, (long long)priv.Duplicated,
                     (long long)priv.OutOfOrder, (long long)priv.Unacknowledged);
         std::printf("chat sent=%lld refused=%lld expected=%lld delivered=%lld lost=%lld duplicated=%lld "
-                    "out_of_order=%lld outside_stay=%lld\n",
+                    "out_of_order=%lld outside_stay=%lld lost_at_logout=%lld\n",
                     (long long)chat.Sent, (long long)chat.Refused, (long long)chat.Expected,
                     (long long)chat.Delivered, (long long)chat.Lost, (long long)chat.Duplicated,
-                    (long long)chat.OutOfOrder, (long long)m_chatOutsideStay);
+                    (long long)chat.OutOfOrder, (long long)m_chatOutsideStay, (long long)chat.LostAtLogout);
         std::printf("voice sent=%lld delivered=%lld duplicated=%lld out_of_order=%lld\n",
                     (long long)m_ledger.VoiceSent, (long long)m_ledger.VoiceDelivered,
                     (long long)m_ledger.VoiceDuplicated, (long long)m_ledger.VoiceOutOfOrder);
