@@ -47,7 +47,9 @@ public:
     // caller must call WriteHeld later (other frames, or a write under way, take it).
     bool Hold(QByteArray frame);
     void WriteHeld();
-    // graceful: what is queued is written first (at most for five seconds).
+    // graceful: what is queued is written first (at most for five seconds). A link whose
+    // peer ended its input (EOF) waits for this, so that answers to what it sent last,
+    // and frames for it already under way, still reach a peer that reads on.
     void Close(bool graceful);
     void HandshakeDone();
     void Resume();
@@ -56,12 +58,17 @@ private:
     enum class State
     {
         Open,
-        Draining, // closing once the output is written
+        InputEnded, // the peer sent EOF; output goes on until the main thread closes
+        Draining,   // closing once the output is written
         Finished
     };
 
     void WaitForInput();
     void Readable(const asio::error_code &error);
+    void EndInput();
+    bool Accepting() const;
+    // Tells the main thread the link is gone, once.
+    void ReportGone(const QString &reason);
     bool TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut);
     void WriteMore();
     void Wrote(const asio::error_code &error, std::size_t bytes);
@@ -85,6 +92,7 @@ private:
     bool m_handshakeDone = false;
     bool m_writing = false;
     bool m_holding = false; // frames wait for WriteHeld
+    bool m_goneReported = false;
     FrameAssembler m_frames;
     RequestRateLimiter m_budget;
     RequestRateLimiter m_watchBudget; // frames of one VCapFrom alone
