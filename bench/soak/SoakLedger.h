@@ -15,13 +15,23 @@
 // at its recipient. In a run with a crash, only acknowledged ones are: delivered, or
 // answered OfflineMsg (the server answers that once the message is stored).
 //
-// Room chat: a member's stay in a room runs from when its RJoinRoom arrived to when it
-// sent ExitRoom or its logout's version request (or saw its link fall). A line is expected in a
-// stay when its sender sent it after the stay began and had its own copy back before
-// the stay ended: the server then handled the join before the line and the line before
-// the leave. Lines at the edges may arrive or not; whatever arrives from one sender in
-// one stay must arrive once each and in the order sent.
-//
+// Room chat: a member's stay in a room is bracketed by what it sent and what the server
+// answered on its own link, which the server writes in the order it handled things:
+//   JoinSent   its join request left;
+//   Begin      its RJoinRoom arrived (the server put it in the room before answering);
+//   End        its ExitRoom (or its logout's version request) left, or its link fell;
+//   Closed     the answer to a version request sent after the ExitRoom arrived: the
+//              server had handled the leave, so nothing of the room may follow.
+// A line is expected in a stay when its sender sent it after Begin and had its own copy
+// back before End: the server then handled the join, the line and the leave in that
+// order. A line whose own copy came back before JoinSent, or that was sent after Closed,
+// is outside the stay, and its arrival there is a stray (a fault). Every other line of
+// the room in between is ambiguous: it may arrive or not, and is counted apart. Whatever
+// arrives from one sender in one stay must arrive once each and in the order sent.
+// A stay cut by a crash expects a line only when the member received a later one (one
+// sent after the line's own copy came back): the server writes a link's frames in
+// order, so the earlier one was written too; the rest died with the server.
+
 // Voice blobs: the server drops blobs for a listener that does not keep up, so a
 // listener's blobs are checked for duplicates and order only, and counted.
 
@@ -47,18 +57,25 @@ struct ChatSent
     Ns EchoAt = 0; // the sender's own copy arrived
     bool SenderStayEndedByCrash = false;
     bool SenderLoggedOut = false; // the sender's stay ended by its logout
+    Ns SenderStayEnd = 0;         // when, for a line whose own copy had not come back
+
+    // The server handled the line, if at all, before this (0: not known).
+    Ns HandledBy() const { return EchoAt != 0 ? EchoAt : SenderStayEndedByCrash ? SenderStayEnd : 0; }
 };
 
 struct Stay
 {
     int Member = 0;
     int Room = 0;
+    Ns JoinSent = 0;
     Ns Begin = 0;
-    Ns End = 0; // 0 while it lasts
+    Ns End = 0;    // 0 while it lasts
+    Ns Closed = 0; // 0 until the server's answer after the leave arrived
     bool EndedByCrash = false;
     bool EndedByLogout = false;
     // What arrived: sender -> sequence numbers in arrival order.
     QHash<int, std::vector<int>> Received;
+    std::vector<std::int64_t> ArrivedAfterEnd; // (from, seq) of lines that came between End and Closed
 };
 
 struct Figures
@@ -72,6 +89,19 @@ struct Figures
     std::int64_t Refused = 0;
     std::int64_t Unacknowledged = 0; // crash runs: neither delivered nor acknowledged
     std::int64_t LostAtLogout = 0;   // of Lost: the member (or the sender) was logging out
+    std::int64_t Ambiguous = 0;      // room lines sent while a member's join or leave was under way
+    std::int64_t AmbiguousArrived = 0;
+    std::int64_t CutByCrash = 0;     // room lines the server may have had unwritten when it died
+    std::int64_t Stray = 0;          // room lines that arrived in a stay they were outside of
+    std::int64_t ArrivedAfterEnd = 0; // room lines that arrived after the leave left, before its answer
+    std::int64_t ExpectedAfterEnd = 0; // of those, expected ones
+};
+
+// One missing room line, for the run's report.
+struct MissingLine
+{
+    const ChatSent *Line = nullptr;
+    const Stay *In = nullptr; // nullptr: the sender's own copy never came back
 };
 
 class SoakLedger
@@ -110,10 +140,22 @@ public:
         const auto it = m_chatIndex.constFind(Key(from, seq));
         return it == m_chatIndex.cend() ? nullptr : &m_chat[size_t(*it)];
     }
-    int BeginStay(int member, int room, Ns at)
+    int BeginStay(int member, int room, Ns joinSent, Ns at)
     {
-        m_stays.push_back({member, room, at, 0, false, false, {}});
+        Stay stay;
+        stay.Member = member;
+        stay.Room = room;
+        stay.JoinSent = joinSent;
+        stay.Begin = at;
+        m_stays.push_back(std::move(stay));
         return int(m_stays.size() - 1);
+    }
+    void ChatArrived(int stay, int from, int seq, Ns at)
+    {
+        Stay &s = m_stays[size_t(stay)];
+        s.Received[from].push_back(seq);
+        if (s.End != 0 && at > s.End)
+            s.ArrivedAfterEnd.push_back(Key(from, seq));
     }
     Stay &StayAt(int index) { return m_stays[size_t(index)]; }
 
@@ -134,7 +176,8 @@ public:
     }
 
     // Private messages. crashRun: only acknowledged ones are expected.
-    Figures CheckPrivate(bool crashRun) const
+    // missing: filled with the lost ones.
+    Figures CheckPrivate(bool crashRun, std::vector<const PrivateSent *> *missing = nullptr) const
     {
         Figures f;
         // Expected (from, seq) per recipient, in sending order.
@@ -152,7 +195,7 @@ public:
                 const std::vector<int> none;
                 const auto got = m_privateIn[to].constFind(it.key());
                 const std::vector<int> &arrived = got == m_privateIn[to].cend() ? none : *got;
-                Compare(it.value(), arrived, crashRun, f);
+                Compare(it.value(), arrived, crashRun, f, missing);
             }
             // Arrivals from senders that had nothing expected: duplicates of nothing.
             for (auto it = m_privateIn[to].cbegin(); it != m_privateIn[to].cend(); ++it)
@@ -163,8 +206,8 @@ public:
     }
 
     // Room chat; lines whose sender's own copy never came back while its stay ended
-    // normally count as lost.
-    Figures CheckChat(std::int64_t refusals) const
+    // normally count as lost. missing: filled with the lost lines.
+    Figures CheckChat(std::int64_t refusals, std::vector<MissingLine> *missing = nullptr) const
     {
         Figures f;
         f.Refused = refusals;
@@ -176,55 +219,108 @@ public:
             if (c.EchoAt == 0 && !c.SenderStayEndedByCrash) {
                 ++f.Lost;
                 f.LostAtLogout += c.SenderLoggedOut ? 1 : 0;
+                if (missing)
+                    missing->push_back({&c, nullptr});
             }
         }
         for (auto &lines : byRoom)
             std::sort(lines.begin(), lines.end(),
                       [](const ChatSent *a, const ChatSent *b) { return a->SentAt < b->SentAt; });
-        for (const Stay &s : m_stays) {
-            const std::vector<const ChatSent *> &lines = byRoom[s.Room];
-            const auto first = std::upper_bound(lines.begin(), lines.end(), s.Begin,
-                                                [](Ns at, const ChatSent *c) { return at < c->SentAt; });
-            QHash<int, std::vector<int>> expected;
-            for (auto it = first; it != lines.end(); ++it) {
-                const ChatSent *c = *it;
-                if (s.End != 0 && c->SentAt >= s.End)
-                    break;
-                if (c->EchoAt != 0 && (s.End == 0 || c->EchoAt < s.End))
-                    expected[c->From].push_back(c->Seq);
-            }
-            for (auto it = s.Received.cbegin(); it != s.Received.cend(); ++it) {
-                // Order and duplicates over everything that arrived, edges included.
-                std::vector<int> seen = it.value();
-                for (size_t i = 1; i < seen.size(); ++i) {
-                    if (seen[i] == seen[i - 1])
-                        ++f.Duplicated;
-                    else if (seen[i] < seen[i - 1])
-                        ++f.OutOfOrder;
-                }
-                f.Delivered += std::int64_t(seen.size());
-            }
-            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-                f.Expected += std::int64_t(it.value().size());
-                const auto got = s.Received.constFind(it.key());
-                std::vector<int> arrived = got == s.Received.cend() ? std::vector<int>{} : *got;
-                std::sort(arrived.begin(), arrived.end());
-                for (int seq : it.value())
-                    if (!std::binary_search(arrived.begin(), arrived.end(), seq)) {
-                        ++f.Lost;
-                        f.LostAtLogout += s.EndedByLogout ? 1 : 0;
-                    }
-            }
-        }
+        for (const Stay &s : m_stays)
+            CheckStay(s, byRoom[s.Room], f, missing);
         return f;
     }
 
 private:
+    static constexpr Ns kLongestHandling = 120'000'000'000LL;
+    enum class Place { Inside, Outside, Ambiguous };
+
+    // Where the server handled line c, as far as what the member saw tells.
+    static Place PlaceOf(const Stay &s, const ChatSent &c)
+    {
+        const bool afterJoin = c.SentAt > s.Begin;
+        const bool beforeJoin = c.HandledBy() != 0 && c.HandledBy() < s.JoinSent;
+        const bool beforeLeave = c.EchoAt != 0 && (s.End == 0 || c.EchoAt < s.End);
+        // A fallen link has no answer to wait for: nothing can arrive after it.
+        const Ns shut = s.EndedByCrash ? s.End : s.Closed;
+        const bool afterLeave = shut != 0 && c.SentAt > shut;
+        if (afterJoin && beforeLeave)
+            return Place::Inside;
+        if (beforeJoin || afterLeave)
+            return Place::Outside;
+        return Place::Ambiguous;
+    }
+
+    void CheckStay(const Stay &s, const std::vector<const ChatSent *> &lines, Figures &f,
+                   std::vector<MissingLine> *missing) const
+    {
+        // What arrived, checked for duplicates and order, and placed.
+        QHash<std::int64_t, int> arrived; // (from, seq) -> times
+        Ns newestArrivedSent = 0;
+        for (auto it = s.Received.cbegin(); it != s.Received.cend(); ++it) {
+            const std::vector<int> &seen = it.value();
+            for (size_t i = 1; i < seen.size(); ++i)
+                if (seen[i] < seen[i - 1])
+                    ++f.OutOfOrder;
+            f.Delivered += std::int64_t(seen.size());
+            for (int seq : seen) {
+                if (++arrived[Key(it.key(), seq)] > 1) {
+                    ++f.Duplicated;
+                    continue;
+                }
+                const auto line = m_chatIndex.constFind(Key(it.key(), seq));
+                if (line == m_chatIndex.cend()) {
+                    ++f.Stray;
+                    continue;
+                }
+                const ChatSent &c = m_chat[size_t(*line)];
+                if (c.Room != s.Room || PlaceOf(s, c) == Place::Outside)
+                    ++f.Stray;
+                newestArrivedSent = std::max(newestArrivedSent, c.SentAt);
+            }
+        }
+        // A line handled before JoinSent is outside; none takes minutes to be handled.
+        const auto first = std::lower_bound(lines.begin(), lines.end(), s.JoinSent - kLongestHandling,
+                                            [](const ChatSent *c, Ns at) { return c->SentAt < at; });
+        const Ns last = s.EndedByCrash ? s.End : s.Closed;
+        for (auto it = first; it != lines.end(); ++it) {
+            const ChatSent &c = **it;
+            if (last != 0 && c.SentAt > last)
+                break;
+            const Place place = PlaceOf(s, c);
+            const bool came = arrived.contains(Key(c.From, c.Seq));
+            if (place == Place::Ambiguous) {
+                ++f.Ambiguous;
+                f.AmbiguousArrived += came ? 1 : 0;
+                continue;
+            }
+            if (place == Place::Outside)
+                continue;
+            if (s.EndedByCrash && !came && newestArrivedSent <= c.EchoAt) {
+                ++f.CutByCrash;
+                continue;
+            }
+            ++f.Expected;
+            if (!came) {
+                ++f.Lost;
+                f.LostAtLogout += s.EndedByLogout ? 1 : 0;
+                if (missing)
+                    missing->push_back({&c, &s});
+            }
+        }
+        f.ArrivedAfterEnd += std::int64_t(s.ArrivedAfterEnd.size());
+        for (std::int64_t key : s.ArrivedAfterEnd) {
+            const auto line = m_chatIndex.constFind(key);
+            if (line != m_chatIndex.cend() && PlaceOf(s, m_chat[size_t(*line)]) == Place::Inside)
+                ++f.ExpectedAfterEnd;
+        }
+    }
+
     static std::int64_t Key(int a, int b) { return (std::int64_t(a) << 32) | std::uint32_t(b); }
 
     // One sender's private messages to one recipient: what was expected, what arrived.
     static void Compare(const std::vector<const PrivateSent *> &sent, const std::vector<int> &arrived, bool crashRun,
-                        Figures &f)
+                        Figures &f, std::vector<const PrivateSent *> *missing)
     {
         f.Delivered += std::int64_t(arrived.size());
         std::vector<int> sorted = arrived;
@@ -242,8 +338,11 @@ private:
                 continue;
             }
             ++f.Expected;
-            if (!came)
+            if (!came) {
                 ++f.Lost;
+                if (missing)
+                    missing->push_back(p);
+            }
         }
     }
 

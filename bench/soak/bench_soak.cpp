@@ -62,6 +62,23 @@ Ns Now() { return g_clock.nsecsElapsed(); }
 
 enum class State { Offline, Connecting, LoggingIn, Online, LoggingOut };
 
+// A version request sent as a marker: its answer comes after everything the server did
+// for the requests before it, in the order it did them.
+struct Marker
+{
+    int Stay = -1;     // a stay whose leave it follows
+    int JoinRoom = -1; // a join it follows
+    bool Logout = false;
+};
+
+// What a member did, kept to explain a missing line.
+struct Event
+{
+    Ns At = 0;
+    const char *What = "";
+    int Room = -1;
+};
+
 struct Member
 {
     int Index = 0;
@@ -75,7 +92,11 @@ struct Member
     int Seq = 0;
     int Room = -1;             // the room it is in (or joining)
     bool Joined = false;
+    Ns JoinSentAt = 0;
     int StayIndex = -1;
+    QList<int> ClosingStays;   // left, the server's answer after the leave not yet in
+    QList<Marker> Markers;     // version requests without an answer yet, oldest first
+    std::vector<Event> Events;
     bool Speaker = false;
     bool HoldsMic = false;
     std::unique_ptr<QTcpSocket> Voice;
@@ -186,6 +207,10 @@ private:
                 Join(m, m.Index);
             return;
         }
+        // A member waits for the answer to its join before it does anything else: a join
+        // answered after its logout began would put it in a room no stay accounts for.
+        if (m.Room >= 0 && !m.Joined)
+            return;
         const double roll = QRandomGenerator::global()->generateDouble();
         if (roll < 0.015) {
             LogOut(m);
@@ -267,13 +292,14 @@ private:
                                     QStringLiteral("For Logins"), {}, {}, {}, {}, {}, {}, {},
                                     QStringLiteral(PARLOMEX_VERSION)});
         Send(m, u"CLIENT_SHAKE_HAND", {QStringLiteral("$5041524C")});
-        Send(m, u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)});
+        SendMarker(m, Marker{});
         Send(m, login);
     }
 
     void LoggedIn(Member &m)
     {
         m.Now = State::Online;
+        m.Events.push_back({Now(), "logged in", -1});
         if (m.LinkFell)
             ++m_reconnected;
         m.LinkFell = false;
@@ -282,16 +308,45 @@ private:
         Send(m, BuildWireMessage(u"GetAllOnLine", {m.Name}) + BuildWireMessage(u"GetCList", {m.Name}));
     }
 
-    // A logout asks for the version first and closes once the answer is in: the server
-    // drops what it has not yet written when the peer closes (room lines wait up to
-    // rooms/fanout_hold_ms), so only what it handled before the request is sure to
-    // arrive, and the stay ends at the request.
+    // A logout asks for the version, half-closes once the answer is in and reads until
+    // the server closes: the server writes what it had for the member when it read the
+    // end. The stay ends at the request; the member is in the room (lines may come)
+    // until its link closes.
     void LogOut(Member &m)
     {
-        EndStay(m, StayEnd::Logout);
+        const int stay = EndStay(m, StayEnd::Logout);
         m.Now = State::LoggingOut;
-        Send(m, u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)});
+        m.Events.push_back({Now(), "logout", -1});
+        SendMarker(m, Marker{stay, -1, true});
         ++m_logouts;
+    }
+
+    void SendMarker(Member &m, const Marker &marker)
+    {
+        m.Markers.push_back(marker);
+        if (marker.Stay >= 0)
+            m.ClosingStays.push_back(marker.Stay);
+        Send(m, u"CLIENT_GETVER", {QStringLiteral(PARLOMEX_VERSION)});
+    }
+
+    void MarkerAnswered(Member &m)
+    {
+        if (m.Markers.isEmpty())
+            return;
+        const Marker marker = m.Markers.takeFirst();
+        // A logout leaves no room: the member is in it until its link closes.
+        if (marker.Stay >= 0 && !marker.Logout) {
+            m_ledger.StayAt(marker.Stay).Closed = Now();
+            m.ClosingStays.removeOne(marker.Stay);
+        }
+        m.Events.push_back({Now(), "version answer", marker.Stay >= 0 ? m_ledger.StayAt(marker.Stay).Room : -1});
+        if (marker.JoinRoom >= 0 && m.Room == marker.JoinRoom && !m.Joined) {
+            // Answered without an RJoinRoom before it: refused.
+            m.Room = -1;
+            ++m_joinsRefused;
+        }
+        if (marker.Logout && m.Now == State::LoggingOut && !m.Closing)
+            CloseForLogout(m);
     }
 
     void CloseForLogout(Member &m)
@@ -308,6 +363,12 @@ private:
             return;
         const bool planned = m.Now == State::LoggingOut;
         const bool wasOnline = m.Now == State::Online || m.Now == State::LoggingIn;
+        m.Events.push_back({Now(), planned ? "closed after logout" : "link fell", -1});
+        // Nothing arrives on a closed link: stays waiting for an answer are over.
+        for (int stay : std::as_const(m.ClosingStays))
+            m_ledger.StayAt(stay).Closed = Now();
+        m.ClosingStays.clear();
+        m.Markers.clear();
         if (!planned) {
             EndStay(m, StayEnd::LinkFell);
             if (wasOnline && m.EverLoggedIn) {
@@ -332,20 +393,27 @@ private:
     {
         m.Room = room;
         m.Joined = false;
+        m.JoinSentAt = Now();
+        m.Events.push_back({m.JoinSentAt, "join sent", room});
         Send(m, u"JoinCatRoom", {m.Name, QStringLiteral("1"), RoomName(room), {}, QStringLiteral("0"), {}});
+        SendMarker(m, Marker{-1, room, false});
     }
 
     void Leave(Member &m)
     {
         const QString room = RoomName(m.Room);
-        EndStay(m, StayEnd::Exit);
+        m.Events.push_back({Now(), "exit sent", m.Room});
+        const int stay = EndStay(m, StayEnd::Exit);
         Send(m, u"ExitRoom", {m.Name, {}, room, {}});
+        SendMarker(m, Marker{stay, -1, false});
     }
 
     enum class StayEnd { Exit, Logout, LinkFell };
 
-    void EndStay(Member &m, StayEnd why)
+    // The stay that ended, or -1.
+    int EndStay(Member &m, StayEnd why)
     {
+        const int ended = m.StayIndex;
         if (m.StayIndex >= 0) {
             Stay &s = m_ledger.StayAt(m.StayIndex);
             s.End = Now();
@@ -355,6 +423,7 @@ private:
                 if (ChatSent *c = m_ledger.FindChat(m.Index, seq)) {
                     c->SenderStayEndedByCrash = s.EndedByCrash;
                     c->SenderLoggedOut = s.EndedByLogout;
+                    c->SenderStayEnd = s.End;
                 }
             }
         }
@@ -369,14 +438,30 @@ private:
             old->abort();
             old->deleteLater();
         }
+        return ended;
+    }
+
+    // The index of a room's name, or -1.
+    int RoomIndex(const QString &name) const
+    {
+        static const QString prefix = QStringLiteral("soakroom");
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            return -1;
+        bool ok = false;
+        const int index = name.mid(prefix.size()).toInt(&ok);
+        return ok && index >= 0 && index < m_o.Rooms ? index : -1;
     }
 
     void Joined(Member &m, const QString &room)
     {
-        if (m.Room < 0 || room.compare(RoomName(m.Room), Qt::CaseInsensitive) != 0)
+        if (m.Room < 0 || m.Joined || RoomIndex(room) != m.Room) {
+            std::fprintf(stderr, "bench_soak: %s joined %s unasked\n", qPrintable(m.Name), qPrintable(room));
+            ++m_joinsUnasked;
             return;
+        }
         m.Joined = true;
-        m.StayIndex = m_ledger.BeginStay(m.Index, m.Room, Now());
+        m.Events.push_back({Now(), "joined", m.Room});
+        m.StayIndex = m_ledger.BeginStay(m.Index, m.Room, m.JoinSentAt, Now());
         if (m.Room < m_o.VoiceRooms)
             OpenVoice(m);
         if (m.Speaker)
@@ -483,25 +568,9 @@ private:
             if (PrivateSent *p = m_ledger.FindPrivate(m.Index, message.Field(3).toInt()))
                 p->Refused = true;
         } else if (command == u"ChatMsg") {
-            const auto [from, seq] = ParseBody(message.Field(3));
-            m_lastArrival = Now();
-            if (from < 0 || from >= m_o.Clients)
-                return;
-            if (from == m.Index) {
-                if (ChatSent *c = m_ledger.FindChat(from, seq)) {
-                    c->EchoAt = Now();
-                    m_unechoed[m.Index].remove(seq);
-                }
-            }
-            if (m.StayIndex >= 0)
-                m_ledger.StayAt(m.StayIndex).Received[from].push_back(seq);
-            else
-                ++m_chatOutsideStay;
+            ChatArrived(m, message);
         } else if (command == u"RJoinRoom") {
             Joined(m, message.Field(1));
-        } else if (command == u"RSysShowMsg" || command == u"RJoinRNO") {
-            if (m.Room >= 0 && !m.Joined)
-                m.Room = -1;
         } else if (command == u"TechMsg1") {
             ++m_chatRefusals;
         } else if (command == u"SetMic") {
@@ -511,11 +580,78 @@ private:
             if (message.Field(1) == m.Name)
                 m.HoldsMic = false;
         } else if (command == u"R_CLIENT_GETVER") {
-            if (m.Now == State::LoggingOut && !m.Closing)
-                CloseForLogout(m);
+            MarkerAnswered(m);
         } else if (command == u"AlreadyLogin") {
             ++m_alreadyLogin;
         }
+    }
+
+    void ChatArrived(Member &m, const WireMessage &message)
+    {
+        const auto [from, seq] = ParseBody(message.Field(3));
+        const Ns now = Now();
+        m_lastArrival = now;
+        if (from < 0 || from >= m_o.Clients)
+            return;
+        if (from == m.Index) {
+            if (ChatSent *c = m_ledger.FindChat(from, seq)) {
+                c->EchoAt = now;
+                m_unechoed[m.Index].remove(seq);
+            }
+        }
+        // The stay in the line's room: the one under way, or one whose leave is unanswered.
+        const int room = RoomIndex(message.Field(1));
+        int stay = -1;
+        if (m.StayIndex >= 0 && m_ledger.StayAt(m.StayIndex).Room == room)
+            stay = m.StayIndex;
+        for (int closing : std::as_const(m.ClosingStays))
+            if (stay < 0 && m_ledger.StayAt(closing).Room == room)
+                stay = closing;
+        if (stay >= 0) {
+            m_ledger.ChatArrived(stay, from, seq, now);
+            return;
+        }
+        if (++m_chatOutsideStay <= 10) {
+            std::fprintf(stderr, "bench_soak: %s got line %d/%d of %s outside any stay at %.3f s\n",
+                         qPrintable(m.Name), from, seq, qPrintable(message.Field(1)), Seconds(now));
+            Around(m, now);
+        }
+    }
+
+    static double Seconds(Ns at) { return double(at) / 1e9; }
+
+    // What happened around a missing line, for the run's report.
+    void Explain(const MissingLine &missing) const
+    {
+        const ChatSent &c = *missing.Line;
+        std::fprintf(stderr, "missing: room %d line %d/%d sent %.3f own copy %.3f", c.Room, c.From, c.Seq,
+                     Seconds(c.SentAt), Seconds(c.EchoAt));
+        if (!missing.In) {
+            std::fprintf(stderr, " (never came back to its sender)\n");
+            Around(m_members[size_t(c.From)], c.SentAt);
+            return;
+        }
+        const Stay &s = *missing.In;
+        const std::vector<int> got = s.Received.value(c.From);
+        std::fprintf(stderr, " for %d: stay join sent %.3f begin %.3f end %.3f closed %.3f%s%s; got from %d:",
+                     s.Member, Seconds(s.JoinSent), Seconds(s.Begin), Seconds(s.End), Seconds(s.Closed),
+                     s.EndedByLogout ? " (logout)" : "", s.EndedByCrash ? " (link fell)" : "", c.From);
+        for (int seq : got)
+            std::fprintf(stderr, " %d", seq);
+        std::fprintf(stderr, "\n");
+        Around(m_members[size_t(s.Member)], c.SentAt);
+        Around(m_members[size_t(c.From)], c.SentAt);
+    }
+
+    // A member's events within three seconds of a moment.
+    void Around(const Member &m, Ns at) const
+    {
+        std::fprintf(stderr, "  %s:", qPrintable(m.Name));
+        for (const Event &e : m.Events)
+            if (e.At > at - 3'000'000'000LL && e.At < at + 3'000'000'000LL)
+                std::fprintf(stderr, " [%.3f %s%s]", Seconds(e.At), e.What,
+                             e.Room >= 0 ? qPrintable(QStringLiteral(" %1").arg(e.Room)) : "");
+        std::fprintf(stderr, "\n");
     }
 
     template <typename Change>
@@ -609,18 +745,35 @@ private:
     {
         m_tick.stop();
         SampleMemory();
-        const Figures priv = m_ledger.CheckPrivate(m_o.CrashRun);
-        const Figures chat = m_ledger.CheckChat(m_chatRefusals);
+        std::vector<const PrivateSent *> privateMissing;
+        const Figures priv = m_ledger.CheckPrivate(m_o.CrashRun, &privateMissing);
+        for (size_t i = 0; i < privateMissing.size() && i < 40; ++i) {
+            const PrivateSent &p = *privateMissing[i];
+            std::fprintf(stderr, "missing: private %d/%d to %d sent %.3f%s\n", p.From, p.Seq, p.To, Seconds(p.SentAt),
+                         p.StoredAck ? " (answered as held)" : "");
+            Around(m_members[size_t(p.To)], p.SentAt);
+            Around(m_members[size_t(p.From)], p.SentAt);
+        }
+        std::vector<MissingLine> missing;
+        const Figures chat = m_ledger.CheckChat(m_chatRefusals, &missing);
+        for (size_t i = 0; i < missing.size() && i < 40; ++i)
+            Explain(missing[i]);
         std::printf("private sent=%lld refused=%lld expected=%lld delivered=%lld lost=%lld duplicated=%lld "
                     "out_of_order=%lld unacknowledged=%lld\n",
                     (long long)priv.Sent, (long long)priv.Refused, (long long)priv.Expected,
                     (long long)priv.Delivered, (long long)priv.Lost, (long long)priv.Duplicated,
                     (long long)priv.OutOfOrder, (long long)priv.Unacknowledged);
         std::printf("chat sent=%lld refused=%lld expected=%lld delivered=%lld lost=%lld duplicated=%lld "
-                    "out_of_order=%lld outside_stay=%lld lost_at_logout=%lld\n",
+                    "out_of_order=%lld stray=%lld outside_stay=%lld lost_at_logout=%lld\n",
                     (long long)chat.Sent, (long long)chat.Refused, (long long)chat.Expected,
                     (long long)chat.Delivered, (long long)chat.Lost, (long long)chat.Duplicated,
-                    (long long)chat.OutOfOrder, (long long)m_chatOutsideStay, (long long)chat.LostAtLogout);
+                    (long long)chat.OutOfOrder, (long long)chat.Stray, (long long)m_chatOutsideStay,
+                    (long long)chat.LostAtLogout);
+        std::printf("chat ambiguous=%lld ambiguous_arrived=%lld cut_by_crash=%lld arrived_after_leave_sent=%lld "
+                    "expected_after_leave_sent=%lld joins_refused=%lld joins_unasked=%lld\n",
+                    (long long)chat.Ambiguous, (long long)chat.AmbiguousArrived, (long long)chat.CutByCrash,
+                    (long long)chat.ArrivedAfterEnd, (long long)chat.ExpectedAfterEnd, (long long)m_joinsRefused,
+                    (long long)m_joinsUnasked);
         std::printf("voice sent=%lld delivered=%lld duplicated=%lld out_of_order=%lld\n",
                     (long long)m_ledger.VoiceSent, (long long)m_ledger.VoiceDelivered,
                     (long long)m_ledger.VoiceDuplicated, (long long)m_ledger.VoiceOutOfOrder);
@@ -633,6 +786,7 @@ private:
         std::printf("memory samples=%zu first_kb=%.0f last_kb=%.0f slope_kb_per_min=%.1f\n", m_rss.size(), first,
                     last, RssSlope());
         const bool bad = priv.Lost > 0 || priv.Duplicated > 0 || chat.Lost > 0 || chat.Duplicated > 0 ||
+                         chat.Stray > 0 || m_chatOutsideStay > 0 || m_joinsUnasked > 0 ||
                          m_ledger.VoiceDuplicated > 0 || !allIn || (!m_o.CrashRun && m_linksFell > 0);
         std::printf("result=%s\n", bad ? "FAIL" : "OK");
         std::fflush(stdout);
@@ -655,7 +809,7 @@ private:
     std::vector<std::pair<double, double>> m_rss;
     int m_nextVoiceLink = 0;
     qint64 m_chatRefusals = 0, m_chatOutsideStay = 0, m_logouts = 0, m_linksFell = 0, m_reconnected = 0,
-           m_loginRefusals = 0, m_alreadyLogin = 0;
+           m_loginRefusals = 0, m_alreadyLogin = 0, m_joinsRefused = 0, m_joinsUnasked = 0;
     int m_exitCode = 1;
 };
 
