@@ -8,7 +8,10 @@
 namespace {
 
 // Times in these cases are in ms; the ledger's clock is ns.
-Ns Ms(qint64 ms) { return Ns(ms) * 1'000'000; }
+Ns Ms(qint64 ms)
+{
+    return Ns(ms) * 1'000'000;
+}
 
 } // namespace
 
@@ -43,9 +46,11 @@ void SoakLedgerTest::Chat_data()
 
     using L = QList<qint64>;
     using I = QList<int>;
-    //                                  linkFell sent        echo        arrived arrivedAt  exp lost amb stray cut dup ooo
-    QTest::newRow("inside, arrived") << false << L{120} << L{130} << I{0} << L{131} << 1 << 0 << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("inside, missing") << false << L{120} << L{130} << I{} << L{} << 1 << 1 << 0 << 0 << 0 << 0 << 0;
+    // Figures in the order of the columns: expected, lost, ambiguous, stray, cut, duplicated, out of order.
+    QTest::newRow("inside, arrived") << false << L{120} << L{130} << I{0} << L{131} << 1 << 0 << 0 << 0 << 0
+                                     << 0 << 0;
+    QTest::newRow("inside, missing") << false << L{120} << L{130} << I{} << L{} << 1 << 1 << 0 << 0 << 0 << 0
+                                     << 0;
     // Handled before the leave, in flight while the member sent it.
     QTest::newRow("inside, arrived after the leave left")
         << false << L{190} << L{195} << I{0} << L{205} << 1 << 0 << 0 << 0 << 0 << 0 << 0;
@@ -57,10 +62,10 @@ void SoakLedgerTest::Chat_data()
         << false << L{80} << L{90} << I{0} << L{131} << 0 << 0 << 0 << 1 << 0 << 0 << 0;
     QTest::newRow("sent after the leave's answer, arrived")
         << false << L{220} << L{225} << I{0} << L{226} << 0 << 0 << 0 << 1 << 0 << 0 << 0;
-    QTest::newRow("twice") << false << L{120} << L{130} << I{0, 0} << L{131, 132} << 1 << 0 << 0 << 0 << 0 << 1
-                           << 0;
-    QTest::newRow("out of order") << false << L{120, 140} << L{130, 150} << I{1, 0} << L{151, 152} << 2 << 0 << 0
-                                  << 0 << 0 << 0 << 1;
+    QTest::newRow("twice") << false << L{120} << L{130} << I{0, 0} << L{131, 132} << 1 << 0 << 0 << 0 << 0
+                           << 1 << 0;
+    QTest::newRow("out of order") << false << L{120, 140} << L{130, 150} << I{1, 0} << L{151, 152} << 2 << 0
+                                  << 0 << 0 << 0 << 0 << 1;
     // The server died with the line unwritten: nothing later came either.
     QTest::newRow("link fell, nothing later came")
         << true << L{150} << L{160} << I{} << L{} << 0 << 0 << 0 << 0 << 1 << 0 << 0;
