@@ -91,9 +91,9 @@ struct Figures
     std::int64_t LostAtLogout = 0;   // of Lost: the member (or the sender) was logging out
     std::int64_t Ambiguous = 0;      // room lines sent while a member's join or leave was under way
     std::int64_t AmbiguousArrived = 0;
-    std::int64_t CutByCrash = 0;     // room lines the server may have had unwritten when it died
-    std::int64_t Stray = 0;          // room lines that arrived in a stay they were outside of
-    std::int64_t ArrivedAfterEnd = 0; // room lines that arrived after the leave left, before its answer
+    std::int64_t CutByCrash = 0;       // room lines the server may have had unwritten when it died
+    std::int64_t Stray = 0;            // room lines that arrived in a stay they were outside of
+    std::int64_t ArrivedAfterEnd = 0;  // room lines that arrived after the leave left, before its answer
     std::int64_t ExpectedAfterEnd = 0; // of those, expected ones
 };
 
@@ -233,7 +233,12 @@ public:
 
 private:
     static constexpr Ns kLongestHandling = 120'000'000'000LL;
-    enum class Place { Inside, Outside, Ambiguous };
+    enum class Place
+    {
+        Inside,
+        Outside,
+        Ambiguous
+    };
 
     // Where the server handled line c, as far as what the member saw tells.
     static Place PlaceOf(const Stay &s, const ChatSent &c)
@@ -319,8 +324,8 @@ private:
     static std::int64_t Key(int a, int b) { return (std::int64_t(a) << 32) | std::uint32_t(b); }
 
     // One sender's private messages to one recipient: what was expected, what arrived.
-    static void Compare(const std::vector<const PrivateSent *> &sent, const std::vector<int> &arrived, bool crashRun,
-                        Figures &f, std::vector<const PrivateSent *> *missing)
+    static void Compare(const std::vector<const PrivateSent *> &sent, const std::vector<int> &arrived,
+                        bool crashRun, Figures &f, std::vector<const PrivateSent *> *missing)
     {
         f.Delivered += std::int64_t(arrived.size());
         std::vector<int> sorted = arrived;

@@ -94,8 +94,8 @@ struct Member
     bool Joined = false;
     Ns JoinSentAt = 0;
     int StayIndex = -1;
-    QList<int> ClosingStays;   // left, the server's answer after the leave not yet in
-    QList<Marker> Markers;     // version requests without an answer yet, oldest first
+    QList<int> ClosingStays; // left, the server's answer after the leave not yet in
+    QList<Marker> Markers;   // version requests without an answer yet, oldest first
     std::vector<Event> Events;
     bool Speaker = false;
     bool HoldsMic = false;
@@ -339,7 +339,8 @@ private:
             m_ledger.StayAt(marker.Stay).Closed = Now();
             m.ClosingStays.removeOne(marker.Stay);
         }
-        m.Events.push_back({Now(), "version answer", marker.Stay >= 0 ? m_ledger.StayAt(marker.Stay).Room : -1});
+        m.Events.push_back(
+            {Now(), "version answer", marker.Stay >= 0 ? m_ledger.StayAt(marker.Stay).Room : -1});
         if (marker.JoinRoom >= 0 && m.Room == marker.JoinRoom && !m.Joined) {
             // Answered without an RJoinRoom before it: refused.
             m.Room = -1;
@@ -749,8 +750,8 @@ private:
         const Figures priv = m_ledger.CheckPrivate(m_o.CrashRun, &privateMissing);
         for (size_t i = 0; i < privateMissing.size() && i < 40; ++i) {
             const PrivateSent &p = *privateMissing[i];
-            std::fprintf(stderr, "missing: private %d/%d to %d sent %.3f%s\n", p.From, p.Seq, p.To, Seconds(p.SentAt),
-                         p.StoredAck ? " (answered as held)" : "");
+            std::fprintf(stderr, "missing: private %d/%d to %d sent %.3f%s\n", p.From, p.Seq, p.To,
+                         Seconds(p.SentAt), p.StoredAck ? " (answered as held)" : "");
             Around(m_members[size_t(p.To)], p.SentAt);
             Around(m_members[size_t(p.From)], p.SentAt);
         }
@@ -769,11 +770,12 @@ private:
                     (long long)chat.Delivered, (long long)chat.Lost, (long long)chat.Duplicated,
                     (long long)chat.OutOfOrder, (long long)chat.Stray, (long long)m_chatOutsideStay,
                     (long long)chat.LostAtLogout);
-        std::printf("chat ambiguous=%lld ambiguous_arrived=%lld cut_by_crash=%lld arrived_after_leave_sent=%lld "
-                    "expected_after_leave_sent=%lld joins_refused=%lld joins_unasked=%lld\n",
-                    (long long)chat.Ambiguous, (long long)chat.AmbiguousArrived, (long long)chat.CutByCrash,
-                    (long long)chat.ArrivedAfterEnd, (long long)chat.ExpectedAfterEnd, (long long)m_joinsRefused,
-                    (long long)m_joinsUnasked);
+        std::printf(
+            "chat ambiguous=%lld ambiguous_arrived=%lld cut_by_crash=%lld arrived_after_leave_sent=%lld "
+            "expected_after_leave_sent=%lld joins_refused=%lld joins_unasked=%lld\n",
+            (long long)chat.Ambiguous, (long long)chat.AmbiguousArrived, (long long)chat.CutByCrash,
+            (long long)chat.ArrivedAfterEnd, (long long)chat.ExpectedAfterEnd, (long long)m_joinsRefused,
+            (long long)m_joinsUnasked);
         std::printf("voice sent=%lld delivered=%lld duplicated=%lld out_of_order=%lld\n",
                     (long long)m_ledger.VoiceSent, (long long)m_ledger.VoiceDelivered,
                     (long long)m_ledger.VoiceDuplicated, (long long)m_ledger.VoiceOutOfOrder);
