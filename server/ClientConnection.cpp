@@ -173,6 +173,9 @@ void ClientConnection::LinkGone(const QString &reason)
         EndStage();
         Log(QStringLiteral("closed: %1").arg(reason.isEmpty() ? QStringLiteral("the peer went away") : reason));
     }
+    // A peer that only ended its input still reads: what was sent to it before now
+    // leaves, then the link closes. A link already closed ignores this.
+    m_outbox.Close(m_link, true);
     // The I/O thread's events are handled one at a time from the event loop, never from
     // inside a handler that is still using this connection or its neighbours.
     if (OnClosed)

@@ -22,7 +22,9 @@ struct LinkEvent
         Opened,   // Link, Address, Port: a connection was accepted
         Received, // Messages, Notes: what one read brought; the link reads again once told
         Written,  // Written: output the system has taken, counted since the connection opened
-        Gone      // Text: why the link closed (empty: the peer went away); the last event
+        Gone      // Text: why the link closed (empty: the peer went away or ended its input,
+                  // and the link writes what is queued until told to close); the last
+                  // event the connection hears
     };
 
     Kind What = Kind::Opened;

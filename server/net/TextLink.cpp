@@ -20,6 +20,8 @@ constexpr qsizetype kKeptOutputSlots = 64;
 // Written output is reported at least this often while a long queue drains, and
 // whenever the queue empties.
 constexpr qint64 kReportEveryBytes = 64 * 1024;
+// The longest a closing link waits for its peer to take what is queued for it.
+constexpr std::chrono::seconds kDrainLimit(5);
 
 // A fixed array used as a buffer sequence of Count buffers.
 struct Gathered
@@ -119,7 +121,10 @@ void TextLink::TlsReadable(const asio::error_code &error, std::size_t read)
     QString cut;
     if (!error)
         Consume(m_tlsChunk->data(), read, batch, cut);
-    EndTurn(batch, cut, bool(error));
+    // The peer's close_notify ends its input as a plain half-close does; a stream cut
+    // without it is a peer gone.
+    const bool inputEnded = error == asio::error::eof;
+    EndTurn(batch, cut, bool(error) && !inputEnded, inputEnded);
 }
 
 bool TextLink::Consume(const char *data, std::size_t size, LinkEvent &batch, QString &cut)
@@ -131,7 +136,7 @@ bool TextLink::Consume(const char *data, std::size_t size, LinkEvent &batch, QSt
     return cut.isEmpty();
 }
 
-void TextLink::EndTurn(LinkEvent &batch, const QString &cut, bool peerGone)
+void TextLink::EndTurn(LinkEvent &batch, const QString &cut, bool peerGone, bool inputEnded)
 {
     if (!batch.Messages.empty() || !batch.Notes.isEmpty()) {
         m_awaitingMain = true;
@@ -139,6 +144,10 @@ void TextLink::EndTurn(LinkEvent &batch, const QString &cut, bool peerGone)
     }
     if (!cut.isEmpty() || peerGone) {
         Finish(cut);
+        return;
+    }
+    if (inputEnded) {
+        EndInput();
         return;
     }
     WaitForInput();
@@ -159,11 +168,16 @@ void TextLink::Readable(const asio::error_code &error)
     batch.Id = m_id;
     QString cut;
     bool peerGone = false;
+    bool inputEnded = false;
     for (int turn = 0; turn < kReadsPerTurn && cut.isEmpty(); ++turn) {
         asio::error_code readError;
         const std::size_t read = m_stream.Lowest().read_some(asio::buffer(chunk), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again)
             break;
+        if (readError == asio::error::eof) {
+            inputEnded = true;
+            break;
+        }
         if (readError) {
             peerGone = true;
             break;
@@ -171,7 +185,34 @@ void TextLink::Readable(const asio::error_code &error)
         if (!Consume(chunk.data(), read, batch, cut) || read < chunk.size())
             break;
     }
-    EndTurn(batch, cut, peerGone);
+    EndTurn(batch, cut, peerGone, inputEnded);
+}
+
+void TextLink::EndInput()
+{
+    // The peer has sent all it will, but may still read (a half-close): what the main
+    // thread handled before it hears of the end is still written, and the main thread
+    // closes the link gracefully once it has. The limit holds should it never do so.
+    m_state = State::InputEnded;
+    ReportGone(QString());
+    m_timer.cancel();
+    m_timer.expires_after(kDrainLimit);
+    m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
+        if (!error)
+            self->Finish(QString());
+    });
+}
+
+void TextLink::ReportGone(const QString &reason)
+{
+    if (m_goneReported)
+        return;
+    m_goneReported = true;
+    LinkEvent gone;
+    gone.What = LinkEvent::Kind::Gone;
+    gone.Id = m_id;
+    gone.Text = reason;
+    m_mailbox.Add(std::move(gone));
 }
 
 bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
@@ -207,9 +248,14 @@ bool TextLink::TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut)
     return true;
 }
 
+bool TextLink::Accepting() const
+{
+    return m_state == State::Open || m_state == State::InputEnded;
+}
+
 void TextLink::Enqueue(QByteArray frame)
 {
-    if (m_state != State::Open || frame.isEmpty())
+    if (!Accepting() || frame.isEmpty())
         return;
     m_unsent += frame.size();
     m_output.append(std::move(frame));
@@ -223,7 +269,7 @@ void TextLink::Enqueue(QByteArray frame)
 
 bool TextLink::Hold(QByteArray frame)
 {
-    if (m_state != State::Open || frame.isEmpty())
+    if (!Accepting() || frame.isEmpty())
         return false;
     m_unsent += frame.size();
     m_output.append(std::move(frame));
@@ -308,16 +354,22 @@ void TextLink::ReportWritten()
 
 void TextLink::Close(bool graceful)
 {
-    if (m_state != State::Open)
+    if (!Accepting())
         return;
     if (!graceful || (m_output.isEmpty() && !m_writing)) {
         Finish(QString());
         return;
     }
+    const bool limitArmed = m_state == State::InputEnded;
     m_state = State::Draining;
+    // Frames held for the fan-out leave now: nothing else will follow them.
+    if (!m_writing)
+        WriteMore();
+    if (limitArmed)
+        return;
     // A peer that never reads would keep the socket forever.
     m_timer.cancel();
-    m_timer.expires_after(std::chrono::seconds(5));
+    m_timer.expires_after(kDrainLimit);
     m_timer.async_wait([self = shared_from_this()](const asio::error_code &error) {
         if (!error)
             self->Finish(QString());
@@ -334,11 +386,7 @@ void TextLink::Finish(const QString &reason)
     m_output = QList<QByteArray>();
     m_unsent = 0;
     m_frames.Reset();
-    LinkEvent gone;
-    gone.What = LinkEvent::Kind::Gone;
-    gone.Id = m_id;
-    gone.Text = reason;
-    m_mailbox.Add(std::move(gone));
+    ReportGone(reason);
     if (m_onClosed)
         m_onClosed(m_address);
 }

@@ -49,7 +49,9 @@ public:
     // caller must call WriteHeld later (other frames, or a write under way, take it).
     bool Hold(QByteArray frame);
     void WriteHeld();
-    // graceful: what is queued is written first (at most for five seconds).
+    // graceful: what is queued is written first (at most for five seconds). A link whose
+    // peer ended its input (EOF) waits for this, so that answers to what it sent last,
+    // and frames for it already under way, still reach a peer that reads on.
     void Close(bool graceful);
     void HandshakeDone();
     void Resume();
@@ -58,7 +60,8 @@ private:
     enum class State
     {
         Open,
-        Draining, // closing once the output is written
+        InputEnded, // the peer sent EOF; output goes on until the main thread closes
+        Draining,   // closing once the output is written
         Finished
     };
 
@@ -67,8 +70,13 @@ private:
     void TlsReadable(const asio::error_code &error, std::size_t read);
     // Frames what one read brought; false once the link must be cut (cut says why).
     bool Consume(const char *data, std::size_t size, LinkEvent &batch, QString &cut);
-    // Hands one turn's messages to the main thread, then cuts, closes or reads on.
-    void EndTurn(LinkEvent &batch, const QString &cut, bool peerGone);
+    // Hands one turn's messages to the main thread, then cuts, closes, drains (the
+    // peer ended its input) or reads on.
+    void EndTurn(LinkEvent &batch, const QString &cut, bool peerGone, bool inputEnded);
+    void EndInput();
+    bool Accepting() const;
+    // Tells the main thread the link is gone, once.
+    void ReportGone(const QString &reason);
     bool TakeBody(const QByteArray &body, LinkEvent &batch, QString &cut);
     void WriteMore();
     void Wrote(const asio::error_code &error, std::size_t bytes);
@@ -93,6 +101,7 @@ private:
     bool m_handshakeDone = false;
     bool m_writing = false;
     bool m_holding = false; // frames wait for WriteHeld
+    bool m_goneReported = false;
     FrameAssembler m_frames;
     RequestRateLimiter m_budget;
     RequestRateLimiter m_watchBudget; // frames of one VCapFrom alone

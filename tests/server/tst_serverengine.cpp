@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret1");
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void loginDeadlineClosesWhoNeverLogsIn();
     void outOfDescriptorsPausesAcceptingWithoutSpinning();
     void mediaPortsKeepNothing();
+    void endedInputStillGetsWhatWasUnderWay();
 };
 
 void TestServerEngine::messagesKeepTheirOrderAcrossIoThreads_data()
@@ -323,6 +326,49 @@ void TestServerEngine::mediaPortsKeepNothing()
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
         QVERIFY(server.WaitForLog(refusal));
     }
+}
+
+// A member that ends its input (a half-close) and reads on gets what the server had for
+// it at that moment; here a room line held to be gathered with others, which the hold
+// would keep for a minute. Then the server closes and the member has left the room.
+void TestServerEngine::endedInputStillGetsWhatWasUnderWay()
+{
+    ServerProcess server;
+    server.SetSetting(QStringLiteral("server/io_threads"), 1);
+    server.SetSetting(QStringLiteral("rooms/fanout_hold_ms"), 60000);
+    QVERIFY(server.ImportAccounts({"alice", "bob"}, QString(), kPassword).size() == 2);
+    QCOMPARE(server.Admin({"category", "add", "Hall"}).ExitCode, 0);
+    QCOMPARE(server.Admin({"subcategory", "add", "Hall", "Hall rooms"}).ExitCode, 0);
+    QCOMPARE(server.Admin({"room", "add", "hall", "--subcategory", "Hall rooms"}).ExitCode, 0);
+    QVERIFY(server.Start());
+    TestClient alice(server.TextPort()), bob(server.TextPort());
+    for (auto [client, name] : {std::pair{&alice, "alice"}, std::pair{&bob, "bob"}}) {
+        QVERIFY(client->LogInWithList(name, kPassword));
+        client->Send(u"JoinCatRoom", {name, "1", "hall", {}, "0", {}});
+        QVERIFY(client->Next(u"RJoinRoom"));
+    }
+    for (TestClient *client : {&alice, &bob}) {
+        QVERIFY(client->Sync());
+        client->Clear();
+    }
+
+    alice.Send(u"ChatMsg", {"hall", "alice", "last words"});
+    // An answer takes the held line with it: once alice has both, the server has
+    // handled the line and holds bob's copy.
+    QVERIFY(alice.Sync());
+    QCOMPARE(alice.Pending(), QStringList({"ChatMsg", "R_CLIENT_GETVER"}));
+    alice.Clear();
+    QVERIFY(bob.Link.Socket->flush() || bob.Link.Socket->bytesToWrite() == 0);
+    QCOMPARE(::shutdown(int(bob.Link.Socket->socketDescriptor()), SHUT_WR), 0);
+
+    const std::optional<WireMessage> line = bob.Next(u"ChatMsg");
+    QVERIFY(line);
+    QCOMPARE(line->Field(3), QString("last words"));
+    QVERIFY(bob.WaitDisconnected());
+    const std::optional<WireMessage> left = alice.Next(u"ChatOffLine");
+    QVERIFY(left);
+    QCOMPARE(left->Field(1), QString("bob"));
+    QCOMPARE(left->Field(3), QString("Disconnected"));
 }
 
 QTEST_MAIN(TestServerEngine)
