@@ -1,10 +1,9 @@
+#include "DatabasePeek.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSettings>
 #include <QTest>
 
@@ -201,16 +200,10 @@ void TestServerAdmin::zeroHashCostMeansInteractive()
     folder.SetSetting("passwords/opslimit", 0);
     folder.SetSetting("passwords/memlimit", 0);
     QVERIFY(folder.AddAccount("alice", "secret1"));
-    QString hash;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(QDir(folder.DataDir()).filePath(QStringLiteral("parlomexd.sqlite")));
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT password_hash FROM accounts WHERE name = 'alice'")) && query.next());
-        hash = query.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    const std::optional<QVariant> peeked =
+        PeekDatabase(folder, QStringLiteral("SELECT password_hash FROM accounts WHERE name = 'alice'"));
+    QVERIFY(peeked);
+    const QString hash = peeked->toString();
     QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,")), qPrintable(hash));
 }
 

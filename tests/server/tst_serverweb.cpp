@@ -1,3 +1,4 @@
+#include "DatabasePeek.h"
 #include "PythonServer.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -9,9 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QUrl>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -326,26 +325,10 @@ void TestServerWeb::registrationMakesAnAccountThatLogsIn()
     QVERIFY(LogsIn(*m_server, QStringLiteral("dave"), kPassword));
     QVERIFY(!LogsIn(*m_server, QStringLiteral("dave"), QStringLiteral("wrong-one")));
     // Stored as Argon2id, like every other password.
-    QSqlDatabase db;
-    if (const QUrl url(m_server->DatabaseUrl()); url.isValid() && !url.isEmpty()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("peek"));
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setDatabaseName(url.path().mid(1));
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(QDir(m_server->DataDir()).filePath(QStringLiteral("parlomexd.sqlite")));
-    }
-    QVERIFY(db.open());
-    {
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT password_hash FROM accounts WHERE name = 'dave'")) && query.next());
-        QVERIFY(query.value(0).toString().startsWith(QStringLiteral("$argon2id$")));
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    const std::optional<QVariant> hash =
+        PeekDatabase(*m_server, QStringLiteral("SELECT password_hash FROM accounts WHERE name = 'dave'"));
+    QVERIFY(hash);
+    QVERIFY(hash->toString().startsWith(QStringLiteral("$argon2id$")));
 }
 
 void TestServerWeb::registrationRefusals_data()
